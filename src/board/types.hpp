@@ -1,0 +1,155 @@
+// Squares, piece codes, the move word, the board record and its per-ply state stack.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace zephalin {
+
+enum Colour : int { White, Black };
+
+// Squares: a1 = 0, b1 = 1, ..., h8 = 63.
+enum Square : int {
+    A1, B1, C1, D1, E1, F1, G1, H1,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A8, B8, C8, D8, E8, F8, G8, H8,
+};
+
+constexpr int file_of(int sq) { return sq & 7; }
+constexpr int rank_of(int sq) { return sq >> 3; }
+constexpr int make_square(int file, int rank) { return rank * 8 + file; }
+constexpr uint64_t bit_of(int sq) { return uint64_t{1} << sq; }
+inline int lowest_square(uint64_t b) { return std::countr_zero(b); }
+inline int popcount(uint64_t b) { return std::popcount(b); }
+
+constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr uint64_t FILES_B_TO_H = 0xFEFEFEFEFEFEFEFEULL;
+constexpr uint64_t FILES_A_TO_G = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t ALL_SQUARES = ~uint64_t{0};
+
+using PieceCode = uint8_t;
+constexpr PieceCode EMPTY = 0;
+constexpr PieceCode W_PAWN = 1, W_KNIGHT = 2, W_KING = 3, W_LIGHT_BISHOP = 4, W_DARK_BISHOP = 5, W_ROOK = 6,
+                    W_QUEEN = 7;
+constexpr PieceCode B_PAWN = 9, B_KNIGHT = 10, B_KING = 11, B_LIGHT_BISHOP = 12, B_DARK_BISHOP = 13,
+                    B_ROOK = 14, B_QUEEN = 15;
+// piece_bb indices of all White and all Black pieces.
+constexpr int WHITE_PIECES = 0, BLACK_PIECES = 8;
+constexpr int BLACK_OFFSET = 8;
+
+// The move word: to (0-5), from (6-11), kind (12-14), check flag (15), ordering value (16-31).
+using Move = uint32_t;
+constexpr uint32_t MOVE_KIND_NORMAL = 0, MOVE_KIND_CASTLE = 1, MOVE_KIND_EN_PASSANT = 3,
+                   MOVE_KIND_PROMO_KNIGHT = 4, MOVE_KIND_PROMO_BISHOP = 5, MOVE_KIND_PROMO_ROOK = 6,
+                   MOVE_KIND_PROMO_QUEEN = 7;
+constexpr uint32_t MOVE_MASK = 0x7FFF;       // the part that identifies a move
+constexpr uint32_t MOVE_CHECK_FLAG = 0x8000; // the mover attacks the enemy king from its destination
+constexpr uint32_t MOVE_PROMOTION_BIT = 0x4000;
+constexpr uint32_t MOVE_SPECIAL_BITS = 0x7000;
+
+constexpr int move_to(uint32_t m) { return m & 63; }
+constexpr int move_from(uint32_t m) { return (m >> 6) & 63; }
+constexpr uint32_t move_kind(uint32_t m) { return (m >> 12) & 7; }
+constexpr bool move_is_promotion(uint32_t m) { return (m & MOVE_PROMOTION_BIT) != 0; }
+constexpr bool move_is_special(uint32_t m) { return (m & MOVE_SPECIAL_BITS) != 0; }
+constexpr uint32_t move_order(uint32_t m) { return m >> 16; }
+constexpr Move make_move_word(int from, int to, uint32_t kind = MOVE_KIND_NORMAL) {
+    return static_cast<Move>(to | (from << 6) | (kind << 12));
+}
+
+// A PackedScore is opening * 65536 + endgame, with a signed 16-bit endgame half.
+using PackedScore = int32_t;
+constexpr PackedScore make_score(int opening, int endgame) {
+    return static_cast<PackedScore>(static_cast<uint32_t>(opening) * 65536u + static_cast<uint32_t>(endgame));
+}
+constexpr int endgame(PackedScore s) { return static_cast<int16_t>(static_cast<uint16_t>(s & 0xFFFF)); }
+constexpr int opening(PackedScore s) { return (s - endgame(s)) / 65536; }
+
+// Castling rights.
+constexpr uint8_t CASTLE_WHITE_KING = 1, CASTLE_WHITE_QUEEN = 2, CASTLE_BLACK_KING = 4, CASTLE_BLACK_QUEEN = 8;
+
+struct PlyState {
+    // First block: copied by every move and null move, then updated incrementally (32 bytes).
+    uint64_t key;
+    uint64_t pawn_key;
+    uint32_t material; // bits 8-26 material index, bits 0-7 phase, bit 31 irregular
+    int32_t pst;       // PackedScore
+    uint32_t reserved;
+    uint8_t castling;
+    uint8_t reversible;
+    uint8_t ep_square;
+    uint8_t captured;
+    // Filled by the attack pass and the evaluation for each new position.
+    uint64_t white_attacks;
+    uint64_t black_attacks;
+    uint64_t white_xray_blockers;
+    uint64_t black_xray_blockers;
+    int32_t eval;
+    int32_t positional;
+    uint16_t killer1;
+    uint16_t killer2;
+    uint16_t move;
+    uint8_t lazy_count;
+    uint8_t saved_flags;
+    uint8_t flags;
+    uint64_t black_checkers;
+    uint64_t white_checkers;
+};
+
+constexpr uint32_t MATERIAL_IRREGULAR = 0x80000000u;
+constexpr int material_index(uint32_t material) { return (material >> 8) & 0x7FFFF; }
+constexpr int material_phase(uint32_t material) { return material & 0xFF; }
+
+// The state stack and the key list each hold the game before the root plus every ply of the search.
+constexpr int STATE_STACK_SIZE = 1024;
+constexpr int KEY_HISTORY_SIZE = 1024;
+
+struct Board {
+    uint8_t mailbox[64];
+    uint64_t piece_bb[16];
+    uint64_t occupied;
+    uint64_t occupied_file;
+    uint64_t occupied_diag_h1a8;
+    uint64_t occupied_diag_a1h8;
+    uint8_t white_to_move;
+    uint8_t white_king_square;
+    uint8_t black_king_square;
+    PlyState* state;
+    PlyState state_stack[STATE_STACK_SIZE];
+    uint64_t key_history[KEY_HISTORY_SIZE];
+    int32_t key_history_top;
+};
+
+extern Board board;
+extern uint8_t pin_source_white[64];
+extern uint8_t pin_source_black[64];
+
+// What changes with the side to move; routines that depend on the colour are templates over it.
+template <Colour Us> struct Side;
+template <> struct Side<White> {
+    static constexpr Colour them = Black;
+    static constexpr PieceCode pawn = W_PAWN, knight = W_KNIGHT, king = W_KING, light_bishop = W_LIGHT_BISHOP,
+                               dark_bishop = W_DARK_BISHOP, rook = W_ROOK, queen = W_QUEEN;
+    static constexpr int offset = 0;                 // PieceCode offset of our pieces
+    static constexpr int all = WHITE_PIECES, enemy_all = BLACK_PIECES;
+    static constexpr int up = 8;                      // one rank forward
+    static constexpr int relative_rank(int sq) { return sq >> 3; }
+    static constexpr int relative_square(int sq) { return sq; }
+};
+template <> struct Side<Black> {
+    static constexpr Colour them = White;
+    static constexpr PieceCode pawn = B_PAWN, knight = B_KNIGHT, king = B_KING, light_bishop = B_LIGHT_BISHOP,
+                               dark_bishop = B_DARK_BISHOP, rook = B_ROOK, queen = B_QUEEN;
+    static constexpr int offset = 8;
+    static constexpr int all = BLACK_PIECES, enemy_all = WHITE_PIECES;
+    static constexpr int up = -8;
+    static constexpr int relative_rank(int sq) { return 7 - (sq >> 3); }
+    static constexpr int relative_square(int sq) { return sq ^ 56; }
+};
+
+} // namespace zephalin

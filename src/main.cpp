@@ -1,0 +1,3 @@
+#include "shell/uci.hpp"
+
+int main() { zephalin::engine_main(); }

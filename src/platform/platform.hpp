@@ -1,0 +1,28 @@
+// The few services the engine needs from the operating system. The interface holds no system types,
+// so that another platform's implementation can stand behind it.
+#pragma once
+
+#include <cstdint>
+
+namespace zephalin {
+
+// Milliseconds of a wall clock that only moves forward.
+int64_t wall_clock_ms();
+// Processor time (kernel plus user) used by this process so far, in microseconds.
+int64_t platform_cpu_time_us();
+// The number of processors the system reports.
+int platform_processor_count();
+// Ask for a 1 ms timer resolution during a search and give it back afterwards (no-ops here).
+void timer_resolution_begin();
+void timer_resolution_end();
+
+// Reads one line like fgets: at most size - 1 bytes, up to and including the line feed, terminated.
+// Returns false at end of input with nothing read.
+bool read_input_line(char* buffer, int size);
+// True when a line, or part of one, can be read without blocking (or the input was closed).
+bool input_pending();
+
+// Formats a piece of output, writes it and flushes at once. All output of the engine goes through here.
+void emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace zephalin

@@ -1,0 +1,93 @@
+// POSIX implementation of the platform layer.
+#include <poll.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace zephalin {
+
+int64_t wall_clock_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t platform_cpu_time_us() {
+    rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+int platform_processor_count() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void timer_resolution_begin() {}
+void timer_resolution_end() {}
+
+namespace {
+
+// Bytes read from fd 0 but not yet handed out as lines.
+char input_buffer[65536];
+int input_begin = 0, input_end = 0;
+bool input_closed = false;
+
+bool fill_input() {
+    if (input_closed) return false;
+    if (input_begin == input_end) input_begin = input_end = 0;
+    if (input_end == static_cast<int>(sizeof input_buffer)) {
+        std::memmove(input_buffer, input_buffer + input_begin, input_end - input_begin);
+        input_end -= input_begin;
+        input_begin = 0;
+    }
+    for (;;) {
+        ssize_t n = read(0, input_buffer + input_end, sizeof input_buffer - input_end);
+        if (n > 0) {
+            input_end += static_cast<int>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        input_closed = true;
+        return false;
+    }
+}
+
+} // namespace
+
+bool read_input_line(char* buffer, int size) {
+    int length = 0;
+    while (length < size - 1) {
+        if (input_begin == input_end && !fill_input()) break;
+        char c = input_buffer[input_begin++];
+        buffer[length++] = c;
+        if (c == '\n') break;
+    }
+    buffer[length] = '\0';
+    return length > 0;
+}
+
+bool input_pending() {
+    if (input_begin != input_end || input_closed) return true;
+    pollfd fd{0, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void emit(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+} // namespace zephalin
