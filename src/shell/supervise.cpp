@@ -1,0 +1,7 @@
+#include "shell/supervise.hpp"
+
+namespace zephalin {
+
+void poll_search(int) {}
+
+} // namespace zephalin
