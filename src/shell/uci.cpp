@@ -1,14 +1,126 @@
 #include "shell/uci.hpp"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "board/types.hpp"
+#include "eval/tables.hpp"
 #include "platform/platform.hpp"
+#include "shell/options.hpp"
 
 namespace zephalin {
 
-void engine_main() {
-    char line[65536];
-    while (read_input_line(line, sizeof line)) {
+const char *const ENGINE_VERSION = "1.0";
+#if defined(__x86_64__) || defined(_M_X64)
+const char *const BUILD_VARIANT = "x64";
+#elif defined(__SSE2__)
+const char *const BUILD_VARIANT = "w32";
+#else
+const char *const BUILD_VARIANT = "w32 no SSE2";
+#endif
+
+bool new_game_pending = false;
+
+namespace {
+
+// The commands that still act while a search runs are answered before this test.
+bool search_running() { return false; }
+
+// The compiler writes the day of __DATE__ padded with a space; the banner shows two digits.
+void print_build_date() {
+    char date[] = __DATE__;
+    if (date[4] == ' ') date[4] = '0';
+    emit("%s %s\n", date, __TIME__);
+}
+
+} // namespace
+
+void print_banner() {
+    emit("Zephalin %s %s\n", ENGINE_VERSION, BUILD_VARIANT);
+    print_build_date();
+    emit("A UCI chess engine with a rotated-bitboard board and a hand-written evaluation\n");
+    emit("Written by the Zephalin developers\n");
+    emit("\n");
+}
+
+void print_uci_identity() {
+    processor_count = platform_processor_count();
+    reset_uci_options();
+    emit("id name Zephalin %s %s\n", ENGINE_VERSION, BUILD_VARIANT);
+    emit("id author The Zephalin developers\n");
+    emit("id credits board, moves and perft: the board team\n");
+    emit("id credits evaluation and its tables: the evaluation team\n");
+    emit("id credits search and transposition table: the search team\n");
+    emit("id credits command loop, time control and testing: the shell team\n");
+    emit("option name Hash type spin default 128 min 4 max 16384\n");
+    emit("option name Ponder type check default false\n");
+    emit("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
+    emit("option name Blitz Time Factor type spin default 22 min 1 max 50\n");
+    emit("uciok\n");
+}
+
+void new_game() {
+    std::memset(board.mailbox, 0, sizeof board.mailbox);
+    std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
+    board.state = &board.state_stack[0];
+    board.white_to_move = 1;
+
+    static const PieceCode back_rank[8] = {W_ROOK, W_KNIGHT,       W_DARK_BISHOP, W_QUEEN,
+                                           W_KING, W_LIGHT_BISHOP, W_KNIGHT,      W_ROOK};
+    for (int file = 0; file < 8; ++file) {
+        board.mailbox[make_square(file, 0)] = back_rank[file];
+        board.mailbox[make_square(file, 1)] = W_PAWN;
+        board.mailbox[make_square(file, 6)] = B_PAWN;
+        // The bishops swap kinds on the eighth rank: c8 is light, f8 dark.
+        PieceCode black = back_rank[file] + BLACK_OFFSET;
+        if (black == B_DARK_BISHOP)
+            black = B_LIGHT_BISHOP;
+        else if (black == B_LIGHT_BISHOP)
+            black = B_DARK_BISHOP;
+        board.mailbox[make_square(file, 7)] = black;
     }
-    __builtin_exit(0);
+    board.state->castling = CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
+    board.state->ep_square = 0;
+    board.state->reversible = 0;
+
+    new_game_pending = true;
+    board.key_history_top = 0;
+}
+
+void quit_engine() { std::exit(0); }
+
+void dispatch_command(char *line) {
+    if (!std::strcmp(line, "ponderhit")) {
+    }
+    if (!std::strcmp(line, "quit")) quit_engine();
+    if (!std::strcmp(line, "stop")) {
+    }
+    if (!std::strcmp(line, "isready")) emit("readyok\n");
+    if (!std::strcmp(line, "ucinewgame")) new_game();
+    if (search_running()) return;
+    if (!std::strncmp(line, "setoption", 9)) handle_setoption(line);
+    if (!std::strncmp(line, "go", 2)) {
+    }
+    if (!std::strncmp(line, "position", 8)) {
+    }
+    if (!std::strcmp(line, "uci")) print_uci_identity();
+}
+
+void read_command() {
+    char line[COMMAND_BUFFER_SIZE];
+    if (!read_input_line(line, sizeof line)) quit_engine();
+    // Only a line feed is removed: a last line without one keeps all its characters.
+    size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+    dispatch_command(line);
+}
+
+void engine_main() {
+    print_banner();
+    init_shelter_table();
+    init_piece_square_table();
+    new_game();
+    for (;;) read_command();
 }
 
 } // namespace zephalin

@@ -3,6 +3,23 @@
 
 namespace zephalin {
 
+// One input line: at most COMMAND_BUFFER_SIZE - 1 characters, up to and including the line feed.
+constexpr int COMMAND_BUFFER_SIZE = 65536;
+
+extern const char *const ENGINE_VERSION;
+extern const char *const BUILD_VARIANT;
+
+// Set by new_game, cleared when a search starts; while set the position command clears the gain table.
+extern bool new_game_pending;
+
 [[noreturn]] void engine_main();
+void print_banner();
+// Reads one line into a fresh buffer and dispatches it; end of input ends the process like quit.
+void read_command();
+// Acts on one command line (without its line feed). The line may be cut by the handlers.
+void dispatch_command(char *line);
+void print_uci_identity();
+void new_game();
+[[noreturn]] void quit_engine();
 
 } // namespace zephalin

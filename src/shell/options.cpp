@@ -1,0 +1,76 @@
+#include "shell/options.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zephalin {
+
+bool ponder_enabled = false;
+int move_on_ponderhit = PONDERHIT_SOMETIMES;
+int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+int32_t processor_count = 1;
+int hash_megabytes = HASH_DEFAULT_MB;
+
+void reset_uci_options() {
+    ponder_enabled = false;
+    move_on_ponderhit = PONDERHIT_SOMETIMES;
+    blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+}
+
+namespace {
+
+void set_ponder(const char *value) {
+    if (!std::strcmp(value, "true") || !std::strcmp(value, "yes") || !std::strcmp(value, "1"))
+        ponder_enabled = true;
+    else if (!std::strcmp(value, "false") || !std::strcmp(value, "no") || !std::strcmp(value, "0"))
+        ponder_enabled = false;
+}
+
+void set_move_on_ponderhit(const char *value) {
+    if (!std::strcmp(value, "Never"))
+        move_on_ponderhit = PONDERHIT_NEVER;
+    else if (!std::strcmp(value, "Sometimes"))
+        move_on_ponderhit = PONDERHIT_SOMETIMES;
+    else if (!std::strcmp(value, "Always"))
+        move_on_ponderhit = PONDERHIT_ALWAYS;
+}
+
+// The factor divides the time budget, so it is clamped into its advertised range here rather than
+// stored raw: 0, negatives and text without digits become 1, anything above 50 becomes 50.
+void set_blitz_time_factor(const char *value) {
+    long v = std::strtol(value, nullptr, 10);
+    if (v < BLITZ_FACTOR_MIN) v = BLITZ_FACTOR_MIN;
+    if (v > BLITZ_FACTOR_MAX) v = BLITZ_FACTOR_MAX;
+    blitz_time_factor = static_cast<int32_t>(v);
+}
+
+void set_hash(const char *value) {
+    auto v = static_cast<int32_t>(static_cast<uint32_t>(std::strtoull(value, nullptr, 10)));
+    if (v < HASH_MIN_MB || v > HASH_MAX_MB) return;
+    hash_megabytes = v;
+}
+
+} // namespace
+
+void handle_setoption(char *line) {
+    char *name = std::strstr(line, "name ");
+    char *value = std::strstr(line, "value ");
+    if (!name || !value || name >= value) return;
+    name += 5;
+    // The name ends at the character before "value " (normally the separating space).
+    if (value > name)
+        value[-1] = '\0';
+    else
+        return;
+    value += 6;
+    if (!std::strcmp(name, "Ponder"))
+        set_ponder(value);
+    else if (!std::strcmp(name, "Move on Ponderhit"))
+        set_move_on_ponderhit(value);
+    else if (!std::strcmp(name, "Blitz Time Factor"))
+        set_blitz_time_factor(value);
+    else if (!std::strcmp(name, "Hash"))
+        set_hash(value);
+}
+
+} // namespace zephalin

@@ -1,0 +1,26 @@
+// The four UCI options and the setoption command.
+#pragma once
+
+#include <cstdint>
+
+namespace zephalin {
+
+constexpr int PONDERHIT_NEVER = 1, PONDERHIT_SOMETIMES = 2, PONDERHIT_ALWAYS = 3;
+
+constexpr int HASH_DEFAULT_MB = 128, HASH_MIN_MB = 4, HASH_MAX_MB = 16384;
+constexpr int32_t BLITZ_FACTOR_DEFAULT = 22, BLITZ_FACTOR_MIN = 1, BLITZ_FACTOR_MAX = 50;
+
+extern bool ponder_enabled;
+extern int move_on_ponderhit;
+// A divisor of the time budget: kept within BLITZ_FACTOR_MIN..BLITZ_FACTOR_MAX at all times.
+extern int32_t blitz_time_factor;
+extern int32_t processor_count;
+// The Hash size last accepted, in megabytes.
+extern int hash_megabytes;
+
+// The values that every uci command puts back (Hash excepted); also in force from start-up.
+void reset_uci_options();
+// A whole "setoption ..." line; malformed lines and unknown names change nothing.
+void handle_setoption(char *line);
+
+} // namespace zephalin

@@ -1,0 +1,90 @@
+// The command loop of the built engine, driven over pipes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.hpp"
+
+using zephalin_test::EngineProcess;
+
+TEST(CommandLoop, BannerIsFiveLinesEndingEmpty) {
+    EngineProcess engine(ZEPHALIN_ENGINE, false);
+    auto banner = engine.read_until("");
+    ASSERT_FALSE(engine.timed_out());
+    ASSERT_EQ(banner.size(), 5u);
+    EXPECT_EQ(banner[0], "Zephalin 1.0 x64");
+    // "Mmm dd yyyy hh:mm:ss"
+    ASSERT_EQ(banner[1].size(), 20u) << banner[1];
+    EXPECT_NE(banner[1][4], ' ');
+    EXPECT_EQ(banner[1][11], ' ');
+    EXPECT_EQ(banner[1][14], ':');
+    EXPECT_EQ(banner[1][17], ':');
+}
+
+TEST(CommandLoop, UciAnswerLineByLine) {
+    EngineProcess engine;
+    engine.send("uci");
+    auto lines = engine.read_until("uciok");
+    ASSERT_FALSE(engine.timed_out());
+    const std::vector<std::string> options = {
+        "option name Hash type spin default 128 min 4 max 16384",
+        "option name Ponder type check default false",
+        "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
+        "option name Blitz Time Factor type spin default 22 min 1 max 50",
+        "uciok",
+    };
+    ASSERT_EQ(lines.size(), 6u + options.size());
+    EXPECT_EQ(lines[0], "id name Zephalin 1.0 x64");
+    EXPECT_EQ(lines[1].rfind("id author ", 0), 0u) << lines[1];
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(lines[i].rfind("id ", 0), 0u) << lines[i];
+    for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(lines[6 + i], options[i]);
+    EXPECT_TRUE(engine.sync().empty());
+}
+
+TEST(CommandLoop, LinesThatMatchNoCommandAreSilent) {
+    EngineProcess engine;
+    const char *lines[] = {"uci ",
+                           " uci",
+                           "UCI",
+                           "isready ",
+                           "debug on",
+                           "quitx",
+                           "stop",
+                           "ponderhit",
+                           "ucinewgame",
+                           "",
+                           "setoption name Hash value 64",
+                           "setoption name Ponder value true",
+                           "register later",
+                           "xyzzy"};
+    for (const char *line : lines) {
+        engine.send(line);
+        EXPECT_TRUE(engine.sync().empty()) << '"' << line << '"';
+        ASSERT_FALSE(engine.timed_out()) << '"' << line << '"';
+    }
+}
+
+TEST(CommandLoop, QuitAndEndOfInputExitWithStatusZero) {
+    {
+        EngineProcess engine;
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    {
+        EngineProcess engine;
+        engine.send("isready");
+        EXPECT_EQ(engine.read_line(), "readyok");
+        engine.close_input();
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    {
+        // A last line without a line feed, ended by the end of input, is still a whole command: this
+        // one answers before the engine ends.
+        EngineProcess engine;
+        engine.send_raw("isready");
+        engine.close_input();
+        EXPECT_EQ(engine.read_line(), "readyok");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}

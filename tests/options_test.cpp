@@ -1,0 +1,105 @@
+// The setoption rules, driven through the dispatcher as a GUI's lines would be.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/options.hpp"
+#include "shell/uci.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+void dispatch(const std::string &text) {
+    std::string line = text;
+    dispatch_command(line.data());
+}
+
+// Runs the uci answer (which puts the defaults back) without letting its lines into the test output.
+void uci_defaults() {
+    testing::internal::CaptureStdout();
+    dispatch("uci");
+    testing::internal::GetCapturedStdout();
+}
+
+struct OptionsState {
+    bool ponder;
+    int ponderhit;
+    int32_t blitz;
+    int hash;
+};
+
+OptionsState options_now() { return {ponder_enabled, move_on_ponderhit, blitz_time_factor, hash_megabytes}; }
+
+} // namespace
+
+TEST(SetOption, DefaultsHoldBeforeTheFirstUci) {
+    // No uci has been sent in this process yet when the test runs first; the values must already be
+    // usable (the factor above all, since it divides the time budget).
+    EXPECT_GE(blitz_time_factor, BLITZ_FACTOR_MIN);
+    EXPECT_LE(blitz_time_factor, BLITZ_FACTOR_MAX);
+    EXPECT_GE(move_on_ponderhit, PONDERHIT_NEVER);
+    EXPECT_LE(move_on_ponderhit, PONDERHIT_ALWAYS);
+}
+
+TEST(SetOption, TableOfLines) {
+    struct Case {
+        const char *line;
+        OptionsState expected; // from the defaults: ponder off, Sometimes, 22, Hash 128
+    };
+    const Case cases[] = {
+        {"setoption name Ponder value true", {true, 2, 22, 128}},
+        {"setoption name Ponder value yes", {true, 2, 22, 128}},
+        {"setoption name Ponder value 1", {true, 2, 22, 128}},
+        {"setoption name Ponder value True", {false, 2, 22, 128}},
+        {"setoption name ponder value true", {false, 2, 22, 128}},
+        {"setoption name Ponder  value true", {false, 2, 22, 128}},
+        {"setoption value true name Ponder", {false, 2, 22, 128}},
+        {"setoption name Ponder", {false, 2, 22, 128}},
+        {"setoption name Move on Ponderhit value Never", {false, 1, 22, 128}},
+        {"setoption name Move on Ponderhit value Always", {false, 3, 22, 128}},
+        {"setoption name Move on Ponderhit value Always ", {false, 2, 22, 128}},
+        {"setoption name Move on Ponderhit value always", {false, 2, 22, 128}},
+        {"setoption name Blitz Time Factor value 40", {false, 2, 40, 128}},
+        {"setoption name Blitz Time Factor value 7 minutes", {false, 2, 7, 128}},
+        {"setoption name Blitz Time Factor value 0", {false, 2, 1, 128}},
+        {"setoption name Blitz Time Factor value -5", {false, 2, 1, 128}},
+        {"setoption name Blitz Time Factor value none", {false, 2, 1, 128}},
+        {"setoption name Blitz Time Factor value 51", {false, 2, 50, 128}},
+        {"setoption name Blitz Time Factor value 99999999999999999999", {false, 2, 50, 128}},
+        {"setoption name Hash value 3", {false, 2, 22, 128}},
+        {"setoption name Hash value 16385", {false, 2, 22, 128}},
+        {"setoption name Hash value -64", {false, 2, 22, 128}},
+        {"setoption name Hash value 4", {false, 2, 22, 4}},
+        {"setoption name Hash value 16384", {false, 2, 22, 16384}},
+        {"setoption name Hash value 64", {false, 2, 22, 64}},
+        {"setoption name Hash value", {false, 2, 22, 128}},
+        {"setoptionname Hash value 64", {false, 2, 22, 64}}, // a prefix match of nine characters
+        {"setoption name Unknown value 1", {false, 2, 22, 128}},
+    };
+    for (const auto &c : cases) {
+        uci_defaults();
+        dispatch("setoption name Hash value 128");
+        dispatch(c.line);
+        OptionsState now = options_now();
+        EXPECT_EQ(now.ponder, c.expected.ponder) << c.line;
+        EXPECT_EQ(now.ponderhit, c.expected.ponderhit) << c.line;
+        EXPECT_EQ(now.blitz, c.expected.blitz) << c.line;
+        EXPECT_EQ(now.hash, c.expected.hash) << c.line;
+    }
+}
+
+TEST(SetOption, SecondUciPutsBackTheDefaultsButNotHash) {
+    uci_defaults();
+    dispatch("setoption name Blitz Time Factor value 40");
+    dispatch("setoption name Ponder value true");
+    dispatch("setoption name Move on Ponderhit value Never");
+    dispatch("setoption name Hash value 64");
+    uci_defaults();
+    OptionsState now = options_now();
+    EXPECT_FALSE(now.ponder);
+    EXPECT_EQ(now.ponderhit, PONDERHIT_SOMETIMES);
+    EXPECT_EQ(now.blitz, 22);
+    EXPECT_EQ(now.hash, 64);
+    dispatch("setoption name Hash value 128");
+}
