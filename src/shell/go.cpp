@@ -6,15 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
-#include "search/trans.hpp"
 #include "shell/options.hpp"
-#include "shell/position.hpp"
 #include "shell/report.hpp"
-#include "shell/root.hpp"
 
 namespace zephalin {
 
@@ -43,19 +39,17 @@ constexpr int64_t SHORT_CLOCK_US = 2000000;
 constexpr int64_t LONG_CLOCK_US = 120000000;
 constexpr int64_t MAX_SAFETY_MARGIN_US = 1000000;
 constexpr int64_t CLOCK_RESERVE_US = 10000;
-// The ply-0 record marks the bottom of the stack; the search root lives in record 1.
-constexpr int ROOT_RECORD = 1;
-// Records above the root that a search may reach; cleared at each search start.
-constexpr int SEARCH_RECORDS = 256;
 
 // One space-separated word of the go line.
 struct Token {
-    const char* text;
+    const char *text;
     size_t length;
-    bool is(const char* word) const { return length == std::strlen(word) && std::memcmp(text, word, length) == 0; }
+    bool is(const char *word) const {
+        return length == std::strlen(word) && std::memcmp(text, word, length) == 0;
+    }
 };
 
-bool next_token(const char*& p, Token& token) {
+bool next_token(const char *&p, Token &token) {
     while (*p == ' ') ++p;
     if (*p == '\0') return false;
     token.text = p;
@@ -65,7 +59,7 @@ bool next_token(const char*& p, Token& token) {
 }
 
 // Leading decimal digits of a word, as strtoll reads them: 0 when there are none, saturated when too long.
-int64_t token_value(const Token& token) {
+int64_t token_value(const Token &token) {
     char buffer[32];
     size_t n = std::min(token.length, sizeof buffer - 1);
     std::memcpy(buffer, token.text, n);
@@ -76,7 +70,7 @@ int64_t token_value(const Token& token) {
     return static_cast<int64_t>(v);
 }
 
-int32_t token_value_32(const Token& token) {
+int32_t token_value_32(const Token &token) {
     int64_t v = token_value(token);
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -96,7 +90,7 @@ int64_t rescale_clock(int64_t t) {
 
 int64_t now_us() { return wall_clock_ms() * 1000; }
 
-void parse_go(const char* line) {
+void parse_go(const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
     time_budget_us = hard_limit_us = TIME_INFINITE;
     cpuload_pending = true;
@@ -106,12 +100,12 @@ void parse_go(const char* line) {
     int32_t white_increment = 0, black_increment = 0;
     int64_t moves_to_go = 0;
 
-    const char* p = line;
+    const char *p = line;
     Token token{}, value{};
     next_token(p, token); // the command word
     while (next_token(p, token)) {
-        bool takes_value = token.is("depth") || token.is("movetime") || token.is("wtime") || token.is("btime") ||
-                           token.is("winc") || token.is("binc") || token.is("movestogo");
+        bool takes_value = token.is("depth") || token.is("movetime") || token.is("wtime") ||
+                           token.is("btime") || token.is("winc") || token.is("binc") || token.is("movestogo");
         if (takes_value) {
             // A keyword that ends the line has no value and is ignored.
             if (!next_token(p, value)) break;
@@ -127,7 +121,8 @@ void parse_go(const char* line) {
                 black_time = clock_us(token_value(value));
             } else if (token.is("winc") || token.is("binc")) {
                 // A negative increment is no increment.
-                int32_t ms = static_cast<int32_t>(std::clamp<int64_t>(token_value_32(value), 0, MAX_INCREMENT_MS));
+                int32_t ms =
+                    static_cast<int32_t>(std::clamp<int64_t>(token_value_32(value), 0, MAX_INCREMENT_MS));
                 (token.is("winc") ? white_increment : black_increment) = ms * 1000;
             } else {
                 // Fewer than no moves to go is read as no moves to go.
@@ -162,69 +157,6 @@ void parse_go(const char* line) {
     time_budget_us = soft_limit_us = budget;
     easy_limit_us = budget / 4;
     stable_limit_us = budget * 3 / 4;
-}
-
-void start_search() {
-    new_game_pending = false;
-    timer_resolution_begin();
-    search_start_us = clock_origin_us = now_us();
-    cpu_mark_us = process_cpu_time_us();
-    root_score = 0;
-    root_depth = 0;
-    ponder_move = 0;
-    best_move = 0;
-    white_move_count = black_move_count = null_move_count = 0;
-
-    PlyState* const stack = board.state_stack;
-    int n = static_cast<int>(board.state - stack);
-    for (int i = 0; i <= n; ++i) board.key_history[i] = stack[i].key;
-    board.key_history_top = n;
-    if (analysis_mode && n > 0) {
-        // In analysis only positions that were already repeated in the game count as repetitions.
-        for (int j = 0; j < n; ++j) {
-            bool repeated = false;
-            for (int i = j + 2; i < n && !repeated; i += 2) repeated = board.key_history[i] == board.key_history[j];
-            if (!repeated) board.key_history[j] = 0;
-        }
-        for (int i = 1; i <= n; ++i) stack[i].move = 0;
-    }
-    if (n != ROOT_RECORD) stack[ROOT_RECORD] = stack[n];
-    std::memset(static_cast<void*>(&stack[ROOT_RECORD + 1]), 0, sizeof(PlyState) * (SEARCH_RECORDS - ROOT_RECORD - 1));
-    std::memset(static_cast<void*>(&stack[0]), 0, sizeof(PlyState));
-    board.state = &stack[ROOT_RECORD];
-
-    trans_next_age();
-    previous_score = -30000;
-    easy_move = false;
-
-    searching = true;
-    try {
-        if (board.white_to_move)
-            iterate_white();
-        else
-            iterate_black();
-    } catch (const SearchAborted&) {
-    }
-    searching = false;
-    last_search_depth = root_depth;
-
-    while (board.state != &stack[ROOT_RECORD]) {
-        uint32_t move = board.state->move;
-        if (move != 0) {
-            take_back_move(move);
-        } else {
-            // A null move: the side flips back and the parent's flags are restored.
-            --board.key_history_top;
-            board.white_to_move ^= 1;
-            --board.state;
-            board.state->flags = board.state->saved_flags;
-        }
-    }
-    settle_best_move();
-
-    print_pv_info(now_us() - search_start_us, -32767, root_score, 32767);
-    print_best_move();
-    timer_resolution_end();
 }
 
 void stop_search() {

@@ -30,8 +30,7 @@ extern int64_t clock_origin_us;
 // The wall clock in microseconds.
 int64_t now_us();
 
-void parse_go(const char* line);
-void start_search();
+void parse_go(const char *line);
 // Leaves a running search at once (it never returns then); does nothing when no search runs.
 void stop_search();
 

@@ -1,18 +1,10 @@
 #include "shell/report.hpp"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "board/make_move.hpp"
-#include "board/see.hpp"
 #include "board/types.hpp"
-#include "eval/evaluate.hpp"
 #include "platform/platform.hpp"
-#include "search/trans.hpp"
-#include "shell/options.hpp"
-#include "shell/position.hpp"
-#include "shell/root.hpp"
 
 namespace zephalin {
 
@@ -23,91 +15,12 @@ int64_t last_time_report_us = 0;
 
 namespace {
 
-// The window with which the evaluation never takes its lazy estimate.
-constexpr int32_t EVAL_UNBOUNDED_LOWER = -2147418112;
-constexpr int32_t EVAL_UNBOUNDED_UPPER = 2147418112;
-
-// A principal variation is read back for at most this many positions; one more key slot holds the root.
-constexpr int PV_WALK_MAX_KEYS = 250;
-constexpr int PV_WALK_KEY_SLOTS = 256;
-// Six characters per move ("e7e8q ") for every position of the walk plus the first move, with room to spare.
-constexpr int PV_TEXT_SIZE = 2048;
-
-constexpr uint32_t PV_BUCKET_MASK = 0xFFFC;
-
 constexpr int MATE_REPORT_BOUND = 28976;
 constexpr int SCORE_MATE = 30000;
 
-uint64_t node_count() { return white_move_count + black_move_count + null_move_count; }
-
-// Processor load per mille of the whole machine. Before the first uci the processor count is still 0;
-// the count the system reports stands in for it then, so that the figure stays meaningful.
-unsigned load_per_mille(int64_t cpu_us, int64_t wall_us) {
-    int processors = processor_count > 0 ? processor_count : platform_processor_count();
-    if (processors < 1) processors = 1;
-    if (wall_us <= 0 || cpu_us <= 0) return 0;
-    double load = static_cast<double>(cpu_us) / (static_cast<double>(processors) * static_cast<double>(wall_us)) *
-                  1000.0;
-    if (load >= 4294967295.0) return 4294967295u;
-    return static_cast<unsigned>(load);
-}
-
-bool side_to_move_move_valid(uint32_t move) {
-    return board.white_to_move ? move_valid_white(move) : move_valid_black(move);
-}
-
-const PvEntry* pv_table_find(uint64_t key) {
-    const PvEntry* bucket = &pv_table[static_cast<uint32_t>(key) & PV_BUCKET_MASK];
-    for (int i = 0; i < 4; ++i)
-        if (bucket[i].key == key) return &bucket[i];
-    return nullptr;
-}
-
-// Appends the text of a move and a space.
-char* append_move(char* out, uint32_t move) {
-    char text[MOVE_TEXT_SIZE];
-    move_to_text(move, text);
-    size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    out[n] = ' ';
-    return out + n + 1;
-}
-
-// Writes the principal variation, starting with the best move, and takes back the moves it played.
-void principal_variation_text(char* text) {
-    char* out = append_move(text, best_move);
-    if (best_move != 0) {
-        uint64_t keys[PV_WALK_KEY_SLOTS];
-        uint32_t played[PV_WALK_KEY_SLOTS];
-        int key_count = 0, played_count = 0;
-        keys[key_count++] = board.state->key;
-        uint32_t move = best_move;
-        for (;;) {
-            play_move(move);
-            played[played_count++] = move;
-            if (played_count == 2) ponder_move = move;
-            evaluate(EVAL_UNBOUNDED_LOWER, EVAL_UNBOUNDED_UPPER, 0);
-            uint64_t key = board.state->key;
-            bool repeated = false;
-            for (int i = 0; i < key_count; ++i) repeated |= keys[i] == key;
-            if (repeated) break;
-            keys[key_count++] = key;
-            const PvEntry* entry = pv_table_find(key);
-            if (entry == nullptr || entry->move == 0) break;
-            uint32_t next = entry->move & MOVE_MASK;
-            if (!side_to_move_move_valid(next)) break;
-            if (key_count > PV_WALK_MAX_KEYS) break;
-            out = append_move(out, next);
-            move = next;
-        }
-        while (played_count > 0) take_back_move(played[--played_count]);
-    }
-    out[-1] = '\0';
-}
-
 } // namespace
 
-const char* move_to_text(uint32_t move, char* buffer) {
+const char *move_to_text(uint32_t move, char *buffer) {
     move &= MOVE_MASK;
     if (move == 0) {
         std::memcpy(buffer, "NULL", 5);
@@ -125,7 +38,7 @@ const char* move_to_text(uint32_t move, char* buffer) {
     return buffer;
 }
 
-const char* score_text(int score, char* buffer) {
+const char *score_text(int score, char *buffer) {
     if (score > MATE_REPORT_BOUND)
         std::snprintf(buffer, SCORE_TEXT_SIZE, "mate %d", (SCORE_MATE + 1 - score) / 2);
     else if (score < -MATE_REPORT_BOUND)
@@ -135,58 +48,10 @@ const char* score_text(int score, char* buffer) {
     return buffer;
 }
 
-const char* bound_text(int alpha, int score, int beta) {
+const char *bound_text(int alpha, int score, int beta) {
     if (score <= alpha) return "upperbound";
     if (score < beta) return "";
     return "lowerbound";
-}
-
-void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
-    uint64_t nodes = node_count();
-    int seldepth = 0;
-    for (int i = 1; i < STATE_STACK_SIZE && board.state_stack[i].key != 0; ++i) ++seldepth;
-    int64_t ms = elapsed_us / 1000;
-    int64_t nps = ms != 0 ? static_cast<int64_t>(nodes) / ms : 0;
-
-    char pv[PV_TEXT_SIZE];
-    principal_variation_text(pv);
-
-    char score_buffer[SCORE_TEXT_SIZE];
-    char line[PV_TEXT_SIZE + 256];
-    int n = std::snprintf(line, sizeof line,
-                          "info depth %d seldepth %d score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64
-                          " pv %s",
-                          root_depth / 2, seldepth, score_text(score, score_buffer), bound_text(alpha, score, beta),
-                          static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), pv);
-    if (cpuload_pending && elapsed_us > 200000 && n > 0 && n < static_cast<int>(sizeof line)) {
-        unsigned load = load_per_mille(process_cpu_time_us() - cpu_mark_us, elapsed_us);
-        std::snprintf(line + n, sizeof line - n, " cpuload %u", load);
-        cpuload_pending = false;
-    }
-    emit("%s\n", line);
-}
-
-void print_best_move() {
-    char best[MOVE_TEXT_SIZE], ponder[MOVE_TEXT_SIZE];
-    if (best_move == 0) {
-        emit("bestmove NULL\n");
-        return;
-    }
-    play_move(best_move);
-    evaluate(EVAL_UNBOUNDED_LOWER, EVAL_UNBOUNDED_UPPER, 0);
-    take_back_move(best_move);
-    emit("bestmove %s ponder %s\n", move_to_text(best_move, best), move_to_text(ponder_move, ponder));
-}
-
-void report_time(int64_t elapsed_us) {
-    uint64_t ms = static_cast<uint64_t>(elapsed_us / 1000);
-    uint64_t nodes = node_count();
-    uint64_t nps = ms != 0 ? nodes / ms * 1000 : 0;
-    int64_t cpu_now = process_cpu_time_us();
-    unsigned load = load_per_mille(cpu_now - cpu_mark_us, elapsed_us - last_time_report_us);
-    emit("info time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " cpuload %u\n", ms, nodes, nps, load);
-    cpu_mark_us = cpu_now;
-    last_time_report_us = elapsed_us;
 }
 
 int64_t process_cpu_time_us() { return platform_cpu_time_us(); }

@@ -18,15 +18,12 @@ extern int64_t cpu_mark_us;
 extern int64_t last_time_report_us;
 
 // Coordinate text of a move ("e2e4", "e7e8n", "NULL" for 0), written into buffer, which is returned.
-const char* move_to_text(uint32_t move, char* buffer);
+const char *move_to_text(uint32_t move, char *buffer);
 // "cp N" or "mate N", written into buffer, which is returned.
-const char* score_text(int score, char* buffer);
+const char *score_text(int score, char *buffer);
 // "upperbound", "lowerbound" or "".
-const char* bound_text(int alpha, int score, int beta);
+const char *bound_text(int alpha, int score, int beta);
 
-void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta);
-void print_best_move();
-void report_time(int64_t elapsed_us);
 int64_t process_cpu_time_us();
 
 } // namespace zephalin
