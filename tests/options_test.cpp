@@ -1,8 +1,10 @@
 // The setoption rules, driven through the dispatcher as a GUI's lines would be.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "search/trans.hpp"
 #include "shell/options.hpp"
 #include "shell/uci.hpp"
 
@@ -22,14 +24,24 @@ void uci_defaults() {
     testing::internal::GetCapturedStdout();
 }
 
+// The size of the last transposition table asked for, in megabytes; the allocation itself is refused
+// above a few megabytes so that the test allocates nothing large (the table then keeps its old size).
+int64_t requested_megabytes = 0;
+void *small_allocations_only(std::size_t count, std::size_t size) {
+    requested_megabytes = static_cast<int64_t>((count * size) >> 20);
+    return requested_megabytes <= 8 ? std::calloc(count, size) : nullptr;
+}
+
 struct OptionsState {
     bool ponder;
     int ponderhit;
     int32_t blitz;
-    int hash;
+    int64_t hash; // the table size asked for, 0 when the table was left alone
 };
 
-OptionsState options_now() { return {ponder_enabled, move_on_ponderhit, blitz_time_factor, hash_megabytes}; }
+OptionsState options_now() {
+    return {ponder_enabled, move_on_ponderhit, blitz_time_factor, requested_megabytes};
+}
 
 } // namespace
 
@@ -43,43 +55,44 @@ TEST(SetOption, DefaultsHoldBeforeTheFirstUci) {
 }
 
 TEST(SetOption, TableOfLines) {
+    trans_allocator = small_allocations_only;
     struct Case {
         const char *line;
-        OptionsState expected; // from the defaults: ponder off, Sometimes, 22, Hash 128
+        OptionsState expected; // from the defaults: ponder off, Sometimes, 22, no table asked for
     };
     const Case cases[] = {
-        {"setoption name Ponder value true", {true, 2, 22, 128}},
-        {"setoption name Ponder value yes", {true, 2, 22, 128}},
-        {"setoption name Ponder value 1", {true, 2, 22, 128}},
-        {"setoption name Ponder value True", {false, 2, 22, 128}},
-        {"setoption name ponder value true", {false, 2, 22, 128}},
-        {"setoption name Ponder  value true", {false, 2, 22, 128}},
-        {"setoption value true name Ponder", {false, 2, 22, 128}},
-        {"setoption name Ponder", {false, 2, 22, 128}},
-        {"setoption name Move on Ponderhit value Never", {false, 1, 22, 128}},
-        {"setoption name Move on Ponderhit value Always", {false, 3, 22, 128}},
-        {"setoption name Move on Ponderhit value Always ", {false, 2, 22, 128}},
-        {"setoption name Move on Ponderhit value always", {false, 2, 22, 128}},
-        {"setoption name Blitz Time Factor value 40", {false, 2, 40, 128}},
-        {"setoption name Blitz Time Factor value 7 minutes", {false, 2, 7, 128}},
-        {"setoption name Blitz Time Factor value 0", {false, 2, 1, 128}},
-        {"setoption name Blitz Time Factor value -5", {false, 2, 1, 128}},
-        {"setoption name Blitz Time Factor value none", {false, 2, 1, 128}},
-        {"setoption name Blitz Time Factor value 51", {false, 2, 50, 128}},
-        {"setoption name Blitz Time Factor value 99999999999999999999", {false, 2, 50, 128}},
-        {"setoption name Hash value 3", {false, 2, 22, 128}},
-        {"setoption name Hash value 16385", {false, 2, 22, 128}},
-        {"setoption name Hash value -64", {false, 2, 22, 128}},
+        {"setoption name Ponder value true", {true, 2, 22, 0}},
+        {"setoption name Ponder value yes", {true, 2, 22, 0}},
+        {"setoption name Ponder value 1", {true, 2, 22, 0}},
+        {"setoption name Ponder value True", {false, 2, 22, 0}},
+        {"setoption name ponder value true", {false, 2, 22, 0}},
+        {"setoption name Ponder  value true", {false, 2, 22, 0}},
+        {"setoption value true name Ponder", {false, 2, 22, 0}},
+        {"setoption name Ponder", {false, 2, 22, 0}},
+        {"setoption name Move on Ponderhit value Never", {false, 1, 22, 0}},
+        {"setoption name Move on Ponderhit value Always", {false, 3, 22, 0}},
+        {"setoption name Move on Ponderhit value Always ", {false, 2, 22, 0}},
+        {"setoption name Move on Ponderhit value always", {false, 2, 22, 0}},
+        {"setoption name Blitz Time Factor value 40", {false, 2, 40, 0}},
+        {"setoption name Blitz Time Factor value 7 minutes", {false, 2, 7, 0}},
+        {"setoption name Blitz Time Factor value 0", {false, 2, 1, 0}},
+        {"setoption name Blitz Time Factor value -5", {false, 2, 1, 0}},
+        {"setoption name Blitz Time Factor value none", {false, 2, 1, 0}},
+        {"setoption name Blitz Time Factor value 51", {false, 2, 50, 0}},
+        {"setoption name Blitz Time Factor value 99999999999999999999", {false, 2, 50, 0}},
+        {"setoption name Hash value 3", {false, 2, 22, 0}},
+        {"setoption name Hash value 16385", {false, 2, 22, 0}},
+        {"setoption name Hash value -64", {false, 2, 22, 0}},
         {"setoption name Hash value 4", {false, 2, 22, 4}},
         {"setoption name Hash value 16384", {false, 2, 22, 16384}},
         {"setoption name Hash value 64", {false, 2, 22, 64}},
-        {"setoption name Hash value", {false, 2, 22, 128}},
+        {"setoption name Hash value", {false, 2, 22, 0}},
         {"setoptionname Hash value 64", {false, 2, 22, 64}}, // a prefix match of nine characters
-        {"setoption name Unknown value 1", {false, 2, 22, 128}},
+        {"setoption name Unknown value 1", {false, 2, 22, 0}},
     };
     for (const auto &c : cases) {
         uci_defaults();
-        dispatch("setoption name Hash value 128");
+        requested_megabytes = 0;
         dispatch(c.line);
         OptionsState now = options_now();
         EXPECT_EQ(now.ponder, c.expected.ponder) << c.line;
@@ -90,16 +103,17 @@ TEST(SetOption, TableOfLines) {
 }
 
 TEST(SetOption, SecondUciPutsBackTheDefaultsButNotHash) {
+    trans_allocator = small_allocations_only;
     uci_defaults();
     dispatch("setoption name Blitz Time Factor value 40");
     dispatch("setoption name Ponder value true");
     dispatch("setoption name Move on Ponderhit value Never");
-    dispatch("setoption name Hash value 64");
+    dispatch("setoption name Hash value 8");
+    const uint64_t entries = trans_entry_count;
     uci_defaults();
     OptionsState now = options_now();
     EXPECT_FALSE(now.ponder);
     EXPECT_EQ(now.ponderhit, PONDERHIT_SOMETIMES);
     EXPECT_EQ(now.blitz, 22);
-    EXPECT_EQ(now.hash, 64);
-    dispatch("setoption name Hash value 128");
+    EXPECT_EQ(trans_entry_count, entries);
 }

@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "search/trans.hpp"
+
 namespace zephalin {
 
 bool ponder_enabled = false;
 int move_on_ponderhit = PONDERHIT_SOMETIMES;
 int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
 int32_t processor_count = 1;
-int hash_megabytes = HASH_DEFAULT_MB;
 
 void reset_uci_options() {
     ponder_enabled = false;
@@ -47,7 +48,7 @@ void set_blitz_time_factor(const char *value) {
 void set_hash(const char *value) {
     auto v = static_cast<int32_t>(static_cast<uint32_t>(std::strtoull(value, nullptr, 10)));
     if (v < HASH_MIN_MB || v > HASH_MAX_MB) return;
-    hash_megabytes = v;
+    trans_resize(v);
 }
 
 } // namespace

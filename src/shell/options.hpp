@@ -15,8 +15,6 @@ extern int move_on_ponderhit;
 // A divisor of the time budget: kept within BLITZ_FACTOR_MIN..BLITZ_FACTOR_MAX at all times.
 extern int32_t blitz_time_factor;
 extern int32_t processor_count;
-// The Hash size last accepted, in megabytes.
-extern int hash_megabytes;
 
 // The values that every uci command puts back (Hash excepted); also in force from start-up.
 void reset_uci_options();

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "shell/setup.hpp"
+#include "shell/uci.hpp"
 
 namespace zephalin {
 
@@ -182,8 +184,25 @@ Move move_from_text(const char *word) {
     return m;
 }
 
-void play_move(Move) {}
-void take_back_move(Move) {}
+void play_move(Move move) {
+    move &= MOVE_MASK;
+    if (board.white_to_move) {
+        // The make counts the move again; leaving the low 12 bits as they were keeps the poll away.
+        if (white_move_count & (POLL_INTERVAL_MOVES - 1)) --white_move_count;
+        make_move_white(move);
+    } else {
+        --black_move_count;
+        make_move_black(move);
+    }
+}
+
+void take_back_move(Move move) {
+    move &= MOVE_MASK;
+    if (board.white_to_move)
+        unmake_move_black(move);
+    else
+        unmake_move_white(move);
+}
 
 void apply_moves(const char *) {}
 

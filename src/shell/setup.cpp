@@ -4,6 +4,7 @@
 
 #include "board/attacks.hpp"
 #include "board/keys.hpp"
+#include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/tables.hpp"
@@ -19,10 +20,6 @@ namespace {
 constexpr uint64_t PAWN_KEY_CONSTANT = 0x74D3C012A8BF965EULL;
 constexpr uint64_t FIRST_AND_EIGHTH_RANKS = 0xFF000000000000FFULL;
 constexpr int32_t EVAL_WINDOW_LOWER = -2147418112, EVAL_WINDOW_UPPER = 2147418112;
-
-// (index weight << 8) | phase weight, by PieceCode.
-constexpr uint32_t setup_material_increment[16] = {0, 0x144000, 0x24001, 0, 0x2401, 0x4801,  0x403, 0x106,
-                                                   0, 0xB64000, 0x6C001, 0, 0x9001, 0x12001, 0xC03, 0x206};
 
 int count(PieceCode c) { return popcount(board.piece_bb[c]); }
 
@@ -136,7 +133,7 @@ void setup_board() {
         st.pst += piece_square_table[c][sq];
         st.key ^= piece_square_keys[c][sq];
         if (c == W_PAWN || c == B_PAWN) st.pawn_key ^= piece_square_keys[c][sq];
-        st.material += setup_material_increment[c];
+        st.material += material_increment[c];
         board.piece_bb[c] |= bit_of(sq);
     }
     for (PieceCode c = W_PAWN; c <= W_QUEEN; ++c) board.piece_bb[WHITE_PIECES] |= board.piece_bb[c];

@@ -4,12 +4,18 @@
 #include <cstring>
 
 #include "board/attacks.hpp"
+#include "board/ordering.hpp"
 #include "board/types.hpp"
+#include "eval/material.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
+#include "search/trans.hpp"
+#include "shell/go.hpp"
 #include "shell/options.hpp"
 #include "shell/position.hpp"
+#include "shell/root.hpp"
 #include "shell/setup.hpp"
+#include "shell/supervise.hpp"
 
 namespace zephalin {
 
@@ -25,9 +31,6 @@ const char *const BUILD_VARIANT = "w32 no SSE2";
 bool new_game_pending = false;
 
 namespace {
-
-// The commands that still act while a search runs are answered before this test.
-bool search_running() { return false; }
 
 // The compiler writes the day of __DATE__ padded with a space; the banner shows two digits.
 void print_build_date() {
@@ -86,25 +89,33 @@ void new_game() {
     board.state->ep_square = 0;
     board.state->reversible = 0;
 
+    last_search_depth = 1000; // so that the first search of a game plays no easy move
+    easy_move_allowed = false;
     new_game_pending = true;
     board.key_history_top = 0;
     setup_board();
+    trans_clear();
+    reset_history();
 }
 
 void quit_engine() { std::exit(0); }
 
 void dispatch_command(char *line) {
-    if (!std::strcmp(line, "ponderhit")) {
-    }
+    if (!std::strcmp(line, "ponderhit")) ponder_hit();
     if (!std::strcmp(line, "quit")) quit_engine();
-    if (!std::strcmp(line, "stop")) {
-    }
+    if (!std::strcmp(line, "stop")) stop_search();
     if (!std::strcmp(line, "isready")) emit("readyok\n");
-    if (!std::strcmp(line, "ucinewgame")) new_game();
-    if (search_running()) return;
-    if (!std::strncmp(line, "setoption", 9)) handle_setoption(line);
-    if (!std::strncmp(line, "go", 2)) {
+    if (!std::strcmp(line, "ucinewgame")) {
+        stop_search(); // during a search this leaves it, and the reset waits for the next ucinewgame
+        new_game();
     }
+    // While a search runs, every other command is read and dropped.
+    if (searching) return;
+    if (!std::strncmp(line, "setoption", 9)) {
+        stop_search();
+        handle_setoption(line);
+    }
+    if (!std::strncmp(line, "go", 2)) parse_go(line);
     // The position text starts at the tenth character; "position" alone has none.
     if (!std::strncmp(line, "position", 8)) handle_position(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) print_uci_identity();
@@ -123,8 +134,12 @@ void init_engine_tables() {
     static bool done = false;
     if (done) return;
     done = true;
+    trans_resize(HASH_DEFAULT_MB);
+    reset_history();
+    init_capture_order();
     init_attack_tables();
     init_shelter_table();
+    init_material_table();
     init_piece_square_table();
 }
 
