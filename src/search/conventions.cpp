@@ -1,0 +1,54 @@
+#include "search/conventions.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+#include "board/keys.hpp"
+
+namespace zephalin {
+
+// Counted by make_move with the White and Black move counters.
+extern uint64_t null_move_count;
+
+// The first 64 bytes of a state record: keys, material, piece-square sum, castling, reversible count,
+// en passant square, captured piece and the attack and x-ray sets.
+constexpr std::size_t NULL_MOVE_COPY_BYTES = 64;
+static_assert(offsetof(PlyState, eval) == NULL_MOVE_COPY_BYTES);
+
+void null_move_make() {
+    ++null_move_count;
+    board.white_to_move ^= 1;
+    PlyState *parent = board.state;
+    PlyState *child = parent + 1;
+    parent->saved_flags = parent->flags;
+    std::memcpy(static_cast<void *>(child), parent, NULL_MOVE_COPY_BYTES);
+    board.state = child;
+
+    child->key ^= side_key;
+    child->reversible += 1;
+    if (child->ep_square != 0) {
+        child->key ^= en_passant_keys[child->ep_square & 7];
+        child->ep_square = 0;
+    }
+    // No second null move in a row, and the child treats the side as having no piece.
+    child->flags = parent->flags & static_cast<uint8_t>(~(FLAG_WHITE_PIECES | FLAG_BLACK_PIECES));
+    child->eval = -parent->eval - NULL_MOVE_EVAL_PENALTY;
+    child->positional = parent->positional;
+    child->lazy_count = parent->lazy_count;
+    child->move = 0;
+    // Neither king is attacked: the side that passed was not in check and the other side, having just
+    // moved, cannot be. The slot's checker sets would otherwise be those of an earlier visit.
+    child->white_checkers = 0;
+    child->black_checkers = 0;
+
+    board.key_history[++board.key_history_top] = child->key;
+}
+
+void null_move_undo() {
+    --board.key_history_top;
+    board.white_to_move ^= 1;
+    --board.state;
+    board.state->flags = board.state->saved_flags;
+}
+
+} // namespace zephalin

@@ -1,0 +1,113 @@
+// What every node search shares: scores, the ply bound, draw tests, the null move, the move-back rule,
+// history and killer updates, and the abort of a running search.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.hpp"
+#include "eval/material.hpp"
+
+namespace zephalin {
+
+// Thrown by stop_search and caught only by start_search: leaves a running search at once. Node
+// functions own nothing that needs unwinding.
+struct SearchAborted {};
+
+// Scores, from the side to move's view. A side mated at ply p scores -MATE_SCORE + p.
+constexpr int MATE_SCORE = 30000;
+constexpr int MATE_BOUND = 25000;        // beyond it a score is a mate score
+constexpr int ZERO_WINDOW_LIMIT = 29999; // zero-window bounds are clamped to +-29999
+constexpr int NO_SCORE = -32750;         // below every real score: no move searched yet
+constexpr int DRAW_SCORE = 0;
+constexpr int FIFTY_MOVE_LIMIT = 99;         // a reversible count above it is a draw
+constexpr int REPETITION_MIN_REVERSIBLE = 3; // a reversible count above it allows a repetition
+constexpr int NULL_MOVE_EVAL_PENALTY = 5;    // the side that passes gives up a little
+constexpr int MOVE_BACK_MIN_REVERSIBLE = 2;
+constexpr int HISTORY_MAX = 65280; // 0xFF00: rewards approach it, no counter passes it
+constexpr int ONE_PLY = 2;         // depths are in half plies
+// Bits 13 and 14 of a move word: set for en passant and the promotions, clear for castling.
+constexpr uint32_t MOVE_EP_OR_PROMOTION_BITS = 0x6000;
+
+// The search root lies in this slot of the state stack (slot 0, with move 0, marks the bottom).
+constexpr int SEARCH_ROOT_SLOT = 1;
+
+// The ply bound of the search. A node at MAX_SEARCH_PLY makes no move and returns its static evaluation,
+// so no search writes past state slot SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 (its children's best-move
+// field) nor past key_history entry game plies + MAX_SEARCH_PLY. The position command accepts at most
+// MAX_GAME_PLIES moves; the key list then still has room for the deepest line.
+constexpr int MAX_SEARCH_PLY = 200;
+constexpr int MAX_GAME_PLIES = 800;
+static_assert(MAX_GAME_PLIES + MAX_SEARCH_PLY + 1 < KEY_HISTORY_SIZE);
+static_assert(MAX_GAME_PLIES + 1 < STATE_STACK_SIZE);
+static_assert(SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 < STATE_STACK_SIZE);
+
+inline int search_ply() { return static_cast<int>(board.state - &board.state_stack[SEARCH_ROOT_SLOT]); }
+inline bool at_ply_limit() { return search_ply() >= MAX_SEARCH_PLY; }
+// What a node returns at the ply bound.
+inline int ply_limit_score() { return board.state->eval; }
+
+constexpr int mated_score(int ply) { return -MATE_SCORE + ply; }
+
+// The side to move has a piece other than king and pawns (a null move is allowed).
+template <Colour Us> inline bool side_has_piece() {
+    constexpr uint8_t bit = Us == White ? FLAG_WHITE_PIECES : FLAG_BLACK_PIECES;
+    return (board.state->flags & bit) != 0;
+}
+
+inline bool fifty_move_draw() { return board.state->reversible > FIFTY_MOVE_LIMIT; }
+
+// The position repeats one of the same side to move, at most `reversible` half moves back. The first
+// repetition already counts.
+inline bool repetition() {
+    const int reversible = board.state->reversible;
+    if (reversible <= REPETITION_MIN_REVERSIBLE) return false;
+    const uint64_t key = board.state->key;
+    const int top = board.key_history_top;
+    for (int distance = 4; distance <= reversible && top - distance >= 0; distance += 2) {
+        if (board.key_history[top - distance] == key) return true;
+    }
+    return false;
+}
+
+// Passes the move to the opponent (only when not in check and the side has a piece).
+void null_move_make();
+void null_move_undo();
+
+// The move-back rule: a move that takes back the piece the same side moved two half moves earlier,
+// onto an empty square, is not searched when the bound is at least 1; it scores 0.
+inline bool move_back(uint32_t move, int bound) {
+    if (bound < 1 || board.state->reversible < MOVE_BACK_MIN_REVERSIBLE) return false;
+    const uint32_t earlier = (board.state - 1)->move;
+    if (earlier == 0) return false;
+    return move_from(move) == move_to(earlier) && move_to(move) == move_from(earlier) &&
+           board.mailbox[move_to(move)] == EMPTY;
+}
+
+// A move is quiet for the statistics when it goes to an empty square and is neither en passant nor a
+// promotion; castling counts as quiet. Asked before the move is made.
+inline bool quiet_for_statistics(uint32_t move) {
+    return (move & MOVE_EP_OR_PROMOTION_BITS) == 0 && board.mailbox[move_to(move)] == EMPTY;
+}
+
+// History counters move towards HISTORY_MAX on a cut-off and towards 0 on a failure, by depth/256 of
+// the distance.
+inline void history_reward(uint16_t &counter, int depth) {
+    counter = static_cast<uint16_t>(counter + (((HISTORY_MAX - counter) * depth) >> 8));
+}
+inline void history_penalty(uint16_t &counter, int depth) {
+    counter = static_cast<uint16_t>(counter - ((counter * depth) >> 8));
+}
+
+inline void killer_update(uint32_t move) {
+    PlyState *s = board.state;
+    const uint16_t m = static_cast<uint16_t>(move & MOVE_MASK);
+    if (m != s->killer1) {
+        s->killer2 = s->killer1;
+        s->killer1 = m;
+    }
+}
+
+// The best-move field of the current node: the move field of its children's slot.
+inline uint16_t &best_move_field() { return (board.state + 1)->move; }
+
+} // namespace zephalin

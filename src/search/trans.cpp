@@ -1,0 +1,212 @@
+#include "search/trans.hpp"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/types.hpp"
+
+namespace zephalin {
+
+namespace {
+
+// Until the first resize, and whenever no heap table could be had, the search uses this smallest table.
+// It lies in zero-initialised storage, so it costs no memory until it is written.
+alignas(64) TransEntry fallback_table[TRANS_MIN_ENTRIES];
+
+// Entries from earlier searches go first (the most recent earlier search first), then shallower ones.
+inline int replacement_score(const TransEntry &e) {
+    return static_cast<uint8_t>(e.age - trans_age) * 256 + 256 - trans_deeper_half(e);
+}
+
+// The entry of the bucket with the highest replacement score, the first among equals. Every score is at
+// least 1, so some entry is always chosen.
+inline TransEntry *replacement_victim(TransEntry *bucket) {
+    TransEntry *victim = bucket;
+    int best = 0;
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        int score = replacement_score(bucket[i]);
+        if (score > best) {
+            best = score;
+            victim = bucket + i;
+        }
+    }
+    return victim;
+}
+
+// Overwrites a claimed slot field by field: the reserved half-word is not a store's to write.
+inline void claim_slot(TransEntry *e, uint32_t check, uint8_t flags, uint32_t move, int lower_depth,
+                       int lower_value, int upper_depth, int upper_value) {
+    e->check = check;
+    e->flags = flags;
+    e->age = trans_age;
+    e->upper_depth = static_cast<uint8_t>(upper_depth);
+    e->lower_depth = static_cast<uint8_t>(lower_depth);
+    e->move = static_cast<uint16_t>(move & MOVE_MASK);
+    e->lower_value = static_cast<int16_t>(lower_value);
+    e->upper_value = static_cast<int16_t>(upper_value);
+}
+
+inline void set_lower(TransEntry &e, uint32_t move, int depth, int value) {
+    e.lower_depth = static_cast<uint8_t>(depth);
+    e.move = static_cast<uint16_t>(move & MOVE_MASK);
+    e.lower_value = static_cast<int16_t>(value);
+    e.age = trans_age;
+}
+
+inline void set_upper(TransEntry &e, int depth, int value) {
+    e.upper_depth = static_cast<uint8_t>(depth);
+    e.upper_value = static_cast<int16_t>(value);
+    e.age = trans_age;
+}
+
+void *calloc_allocator(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+
+} // namespace
+
+TransEntry *trans_table = fallback_table;
+uint64_t trans_entry_count = TRANS_MIN_ENTRIES;
+uint64_t trans_mask = TRANS_MIN_ENTRIES - TRANS_BUCKET_SIZE;
+uint8_t trans_age = 0;
+bool trans_allocated = false;
+alignas(64) PvEntry pv_table[PV_TABLE_SIZE];
+TransAllocator trans_allocator = calloc_allocator;
+
+int trans_resize(int megabytes) {
+    if (megabytes < TRANS_MIN_MEGABYTES) megabytes = TRANS_MIN_MEGABYTES;
+    uint64_t power = std::bit_floor(static_cast<uint64_t>(megabytes));
+    uint64_t count = power * 65536;
+    if (count > TRANS_MAX_ENTRIES) count = TRANS_MAX_ENTRIES;
+
+    auto *table = static_cast<TransEntry *>(trans_allocator(count, sizeof(TransEntry)));
+    if (table != nullptr) {
+        if (trans_allocated) std::free(trans_table);
+        trans_table = table;
+        trans_entry_count = count;
+        trans_mask = count - TRANS_BUCKET_SIZE;
+        trans_allocated = true;
+        std::memset(pv_table, 0, sizeof(pv_table));
+        trans_age = 0;
+    } else {
+        // The previous table stays; it is emptied as a successful resize would have emptied it.
+        trans_clear();
+    }
+    return static_cast<int>(trans_entry_count * sizeof(TransEntry) >> 20);
+}
+
+void trans_clear() {
+    std::memset(trans_table, 0, trans_entry_count * sizeof(TransEntry));
+    std::memset(pv_table, 0, sizeof(pv_table));
+    trans_age = 0;
+}
+
+void trans_next_age() { ++trans_age; }
+
+void trans_store_lower(uint64_t key, uint32_t move, int depth, int value) {
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check == check && !(e.flags & TRANS_EXACT) && e.lower_depth <= depth) {
+            set_lower(e, move, depth, value);
+            e.flags = static_cast<uint8_t>((e.flags & ~TRANS_LOWER_ALL) | TRANS_LOWER);
+            return;
+        }
+    }
+    claim_slot(replacement_victim(bucket), check, TRANS_LOWER, move, depth, value, 0, 0);
+}
+
+void trans_store_upper(uint64_t key, int depth, int value) {
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check == check && !(e.flags & TRANS_EXACT) && e.upper_depth <= depth) {
+            set_upper(e, depth, value);
+            e.flags = static_cast<uint8_t>((e.flags & ~TRANS_UPPER_CUT) | TRANS_UPPER);
+            return;
+        }
+    }
+    claim_slot(replacement_victim(bucket), check, TRANS_UPPER, 0, 0, 0, depth, value);
+}
+
+void trans_store_cut_upper(int depth, int value) {
+    const uint64_t key = board.state->key;
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check == check && (e.upper_depth == 0 || (e.flags & TRANS_UPPER_CUT)) &&
+            e.upper_depth <= depth) {
+            set_upper(e, depth, value);
+            e.flags |= TRANS_UPPER | TRANS_UPPER_CUT;
+            return;
+        }
+    }
+    claim_slot(replacement_victim(bucket), check, TRANS_UPPER | TRANS_UPPER_CUT, 0, 0, 0, depth, value);
+}
+
+void trans_store_all_lower(uint32_t move, int depth, int value) {
+    const uint64_t key = board.state->key;
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check == check && (e.lower_depth == 0 || (e.flags & TRANS_LOWER_ALL)) &&
+            e.lower_depth <= depth) {
+            set_lower(e, move, depth, value);
+            e.flags |= TRANS_LOWER | TRANS_LOWER_ALL;
+            return;
+        }
+    }
+    claim_slot(replacement_victim(bucket), check, TRANS_LOWER | TRANS_LOWER_ALL, move, depth, value, 0, 0);
+}
+
+void trans_store_exact(uint32_t move, int depth, int value) {
+    pv_table_store(move, depth, value);
+    const uint64_t key = board.state->key;
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check == check && trans_deeper_half(e) <= depth) {
+            claim_slot(&e, check, TRANS_EXACT, move, depth, value, depth, value);
+            // Later duplicates of the key that are not deeper would only shadow this result.
+            for (int j = i + 1; j < TRANS_BUCKET_SIZE; ++j) {
+                TransEntry &d = bucket[j];
+                if (d.check == check && trans_deeper_half(d) <= depth) {
+                    std::memset(&d, 0, sizeof(d));
+                    d.age = trans_age ^ 128;
+                }
+            }
+            return;
+        }
+    }
+    claim_slot(replacement_victim(bucket), check, TRANS_EXACT, move, depth, value, depth, value);
+}
+
+void pv_table_store(uint32_t move, int depth, int value) {
+    const uint64_t key = board.state->key;
+    PvEntry *bucket = pv_bucket(key);
+    PvEntry *slot = nullptr;
+    for (int i = 0; i < TRANS_BUCKET_SIZE && slot == nullptr; ++i) {
+        if (bucket[i].key == key) slot = bucket + i;
+    }
+    if (slot == nullptr) {
+        int best = 0;
+        for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+            int score = static_cast<uint8_t>(bucket[i].age - trans_age) * 256 + 256 - bucket[i].depth;
+            if (score > best) {
+                best = score;
+                slot = bucket + i;
+            }
+        }
+    }
+    slot->key = key;
+    slot->value = value;
+    slot->move = static_cast<uint16_t>(move & MOVE_MASK);
+    slot->depth = static_cast<uint8_t>(depth);
+    slot->age = trans_age;
+}
+
+} // namespace zephalin

@@ -1,0 +1,166 @@
+#include "shell/go.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/types.hpp"
+#include "platform/platform.hpp"
+#include "search/conventions.hpp"
+#include "shell/options.hpp"
+#include "shell/report.hpp"
+
+namespace zephalin {
+
+int depth_limit = DEPTH_LIMIT_NONE;
+int64_t hard_limit_us = TIME_INFINITE;
+int64_t time_budget_us = TIME_INFINITE;
+int64_t soft_limit_us = TIME_INFINITE;
+int64_t easy_limit_us = TIME_INFINITE;
+int64_t stable_limit_us = TIME_INFINITE;
+bool analysis_mode = true;
+bool pondering = false;
+
+bool searching = false;
+int64_t search_start_us = 0;
+int64_t clock_origin_us = 0;
+
+namespace {
+
+// Clock values are capped at about 31 years, so that every product of the budget fits in 64 bits.
+constexpr int64_t MAX_CLOCK_MS = 1000000000000LL;
+// Increments are multiplied by 1000 in 32 bits; this cap keeps the product in range.
+constexpr int64_t MAX_INCREMENT_MS = INT32_MAX / 1000;
+// The share of the clock is computed as if no more than this many moves were to go.
+constexpr int64_t MOVES_TO_GO_CAP = 25;
+constexpr int64_t SHORT_CLOCK_US = 2000000;
+constexpr int64_t LONG_CLOCK_US = 120000000;
+constexpr int64_t MAX_SAFETY_MARGIN_US = 1000000;
+constexpr int64_t CLOCK_RESERVE_US = 10000;
+
+// One space-separated word of the go line.
+struct Token {
+    const char *text;
+    size_t length;
+    bool is(const char *word) const {
+        return length == std::strlen(word) && std::memcmp(text, word, length) == 0;
+    }
+};
+
+bool next_token(const char *&p, Token &token) {
+    while (*p == ' ') ++p;
+    if (*p == '\0') return false;
+    token.text = p;
+    while (*p != ' ' && *p != '\0') ++p;
+    token.length = static_cast<size_t>(p - token.text);
+    return true;
+}
+
+// Leading decimal digits of a word, as strtoll reads them: 0 when there are none, saturated when too long.
+int64_t token_value(const Token &token) {
+    char buffer[32];
+    size_t n = std::min(token.length, sizeof buffer - 1);
+    std::memcpy(buffer, token.text, n);
+    buffer[n] = '\0';
+    errno = 0;
+    long long v = std::strtoll(buffer, nullptr, 10);
+    // A word of more digits than the buffer holds is larger still; strtoll saturates the same way.
+    return static_cast<int64_t>(v);
+}
+
+int32_t token_value_32(const Token &token) {
+    int64_t v = token_value(token);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A clock in milliseconds to microseconds; a negative clock is read as no time left.
+int64_t clock_us(int64_t ms) { return std::clamp<int64_t>(ms, 0, MAX_CLOCK_MS) * 1000; }
+
+// 1 - e^(-T / 20 s): short clocks are used as if they were shorter still.
+int64_t rescale_clock(int64_t t) {
+    if (t < SHORT_CLOCK_US) return 0;
+    if (t >= LONG_CLOCK_US) return t;
+    float factor = static_cast<float>(1.0 - std::exp(-5e-8 * static_cast<double>(t)));
+    return static_cast<int64_t>(static_cast<float>(t) * factor);
+}
+
+} // namespace
+
+int64_t now_us() { return wall_clock_ms() * 1000; }
+
+void parse_go(const char *line) {
+    depth_limit = DEPTH_LIMIT_NONE;
+    time_budget_us = hard_limit_us = TIME_INFINITE;
+    cpuload_pending = true;
+    pondering = false;
+    last_time_report_us = 0;
+    int64_t white_time = TIME_INFINITE, black_time = TIME_INFINITE;
+    int32_t white_increment = 0, black_increment = 0;
+    int64_t moves_to_go = 0;
+
+    const char *p = line;
+    Token token{}, value{};
+    next_token(p, token); // the command word
+    while (next_token(p, token)) {
+        bool takes_value = token.is("depth") || token.is("movetime") || token.is("wtime") ||
+                           token.is("btime") || token.is("winc") || token.is("binc") || token.is("movestogo");
+        if (takes_value) {
+            // A keyword that ends the line has no value and is ignored.
+            if (!next_token(p, value)) break;
+            if (token.is("depth")) {
+                int32_t n = token_value_32(value);
+                depth_limit = n > 1 ? n : 1;
+            } else if (token.is("movetime")) {
+                int64_t n = std::min(token_value(value), MAX_CLOCK_MS);
+                hard_limit_us = n > 1 ? n * 1000 : 1000;
+            } else if (token.is("wtime")) {
+                white_time = clock_us(token_value(value));
+            } else if (token.is("btime")) {
+                black_time = clock_us(token_value(value));
+            } else if (token.is("winc") || token.is("binc")) {
+                // A negative increment is no increment.
+                int32_t ms =
+                    static_cast<int32_t>(std::clamp<int64_t>(token_value_32(value), 0, MAX_INCREMENT_MS));
+                (token.is("winc") ? white_increment : black_increment) = ms * 1000;
+            } else {
+                // Fewer than no moves to go is read as no moves to go.
+                moves_to_go = std::max<int64_t>(token_value(value), 0);
+            }
+        } else if (token.is("ponder")) {
+            if (ponder_enabled) pondering = true;
+        }
+    }
+
+    soft_limit_us = stable_limit_us = easy_limit_us = TIME_INFINITE;
+    int64_t time = board.white_to_move ? white_time : black_time;
+    int64_t increment = board.white_to_move ? white_increment : black_increment;
+    if (time == TIME_INFINITE) {
+        analysis_mode = true;
+        return;
+    }
+    analysis_mode = false;
+    int64_t maximum, budget;
+    if (moves_to_go != 0) {
+        int64_t t = std::min(moves_to_go, MOVES_TO_GO_CAP);
+        maximum = time * t / (2 * t - 1) - std::min(time / 10, MAX_SAFETY_MARGIN_US);
+        budget = increment + time / t;
+    } else {
+        time = rescale_clock(time);
+        maximum = time / 2 - CLOCK_RESERVE_US;
+        // The factor divides the budget; a value below 1 (before the first uci, or set so) counts as 1.
+        budget = increment + maximum / std::max<int64_t>(blitz_time_factor, 1);
+    }
+    hard_limit_us = maximum;
+    if (budget > maximum) budget = maximum;
+    time_budget_us = soft_limit_us = budget;
+    easy_limit_us = budget / 4;
+    stable_limit_us = budget * 3 / 4;
+}
+
+void stop_search() {
+    if (searching) throw SearchAborted{};
+}
+
+} // namespace zephalin

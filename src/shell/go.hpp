@@ -1,0 +1,37 @@
+// The go command: search limits and the time budget, and the driver that runs one search.
+#pragma once
+
+#include <cstdint>
+
+namespace zephalin {
+
+// Times are microseconds; this value means "no limit".
+constexpr int64_t TIME_INFINITE = 0x0FFFFFFFFFFFFFFF;
+// The depth limit that no iteration reaches.
+constexpr int DEPTH_LIMIT_NONE = 255;
+
+extern int depth_limit;
+extern int64_t hard_limit_us;
+extern int64_t time_budget_us;
+extern int64_t soft_limit_us;
+extern int64_t easy_limit_us;
+extern int64_t stable_limit_us;
+// No clock was given for the side to move.
+extern bool analysis_mode;
+// A ponder search: its limit time reads 0 until ponderhit.
+extern bool pondering;
+
+// True from just before the root search starts until it has returned or been abandoned.
+extern bool searching;
+extern int64_t search_start_us;
+// Where the time limits are measured from; ponderhit may move it.
+extern int64_t clock_origin_us;
+
+// The wall clock in microseconds.
+int64_t now_us();
+
+void parse_go(const char *line);
+// Leaves a running search at once (it never returns then); does nothing when no search runs.
+void stop_search();
+
+} // namespace zephalin

@@ -1,0 +1,29 @@
+// Move text and the lines that report a search: principal variations, the time line and bestmove.
+#pragma once
+
+#include <cstdint>
+
+namespace zephalin {
+
+// Enough for "NULL", a five-character promotion or "mate -NNNNN"/"cp -NNNNNNNNNN", and the terminator.
+constexpr int MOVE_TEXT_SIZE = 8;
+constexpr int SCORE_TEXT_SIZE = 24;
+
+// The second move of the latest principal variation with at least two moves; 0 = none.
+extern uint32_t ponder_move;
+// Set by every go: the first principal-variation line after 200 ms carries the processor load.
+extern bool cpuload_pending;
+// Processor time and search time at which the last load figure was taken.
+extern int64_t cpu_mark_us;
+extern int64_t last_time_report_us;
+
+// Coordinate text of a move ("e2e4", "e7e8n", "NULL" for 0), written into buffer, which is returned.
+const char *move_to_text(uint32_t move, char *buffer);
+// "cp N" or "mate N", written into buffer, which is returned.
+const char *score_text(int score, char *buffer);
+// "upperbound", "lowerbound" or "".
+const char *bound_text(int alpha, int score, int beta);
+
+int64_t process_cpu_time_us();
+
+} // namespace zephalin

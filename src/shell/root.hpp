@@ -1,0 +1,33 @@
+// The root search: the ordered list of legal root moves, the easy move and iterative deepening.
+#pragma once
+
+#include <cstdint>
+
+namespace zephalin {
+
+// 218 legal moves is the most any chess position has; one more entry holds the terminating 0.
+constexpr int ROOT_MOVES_SIZE = 256;
+
+// Low 15 bits: the move; high 16 bits: its ordering key.
+extern uint32_t root_moves[ROOT_MOVES_SIZE];
+// The number of legal root moves once the list is built, 0 before.
+extern int root_move_count;
+extern uint32_t best_move;
+extern int root_score;
+extern int root_depth;
+extern int previous_score;
+// The depth of the previous search; 1000 after a new game.
+extern int last_search_depth;
+// False after a new game and right after an easy move was played.
+extern bool easy_move_allowed;
+extern bool easy_move;
+extern bool score_dropped;
+extern bool best_move_changed;
+
+// The aspiration window around the previous iteration's score.
+struct AspirationWindow {
+    int alpha, beta;
+};
+AspirationWindow aspiration_window(int score);
+
+} // namespace zephalin

@@ -1,0 +1,120 @@
+// The go command's limits and time budget, read back from the globals it sets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "shell/go.hpp"
+#include "shell/options.hpp"
+#include "shell/uci.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+constexpr int64_t INF = TIME_INFINITE;
+
+void go(const std::string &line, bool ponder_option = false) {
+    new_game(); // White to move
+    reset_uci_options();
+    std::string setting = std::string("setoption name Ponder value ") + (ponder_option ? "true" : "false");
+    handle_setoption(setting.data());
+    parse_go(line.c_str());
+}
+
+struct Limits {
+    int64_t hard, budget, easy, stable;
+    int depth;
+    bool analysis, ponder;
+};
+
+Limits current_limits() {
+    EXPECT_EQ(soft_limit_us, time_budget_us);
+    return {hard_limit_us, time_budget_us, easy_limit_us, stable_limit_us,
+            depth_limit,   analysis_mode,  pondering};
+}
+
+struct GoCase {
+    const char *line;
+    bool ponder_option;
+    Limits expected;
+};
+
+// budget stands for both time_budget_us and soft_limit_us, which are always equal.
+const GoCase kCases[] = {
+    {"go wtime 60000 btime 60000", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
+    {"go wtime 1500 btime 90000", false, {-10000, -10000, -2500, -7500, 255, false, false}},
+    {"go wtime 30000 movestogo 1", false, {29000000, 29000000, 7250000, 21750000, 255, false, false}},
+    {"go movestogo 40 wtime 100000 winc 1000",
+     false,
+     {50020408, 5000000, 1250000, 3750000, 255, false, false}},
+    {"go depth 0", false, {INF, INF, INF, INF, 1, true, false}},
+    {"go depth 3", false, {INF, INF, INF, INF, 3, true, false}},
+    {"go movetime 500", false, {500000, INF, INF, INF, 255, true, false}},
+    {"go infinite", false, {INF, INF, INF, INF, 255, true, false}},
+    {"go", false, {INF, INF, INF, INF, 255, true, false}},
+    // The ponder word counts only with the Ponder option on.
+    {"go ponder wtime 60000 btime 60000", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
+    {"go ponder wtime 60000 btime 60000", true, {28496388, 1295290, 323822, 971467, 255, false, true}},
+    // Only the side to move's clock counts; Black's alone leaves White analysing.
+    {"go btime 60000", false, {INF, INF, INF, INF, 255, true, false}},
+    // Ignored words and their values, and values without a keyword.
+    {"go searchmoves e2e4 nodes 5 wtime 60000 btime 60000 17",
+     false,
+     {28496388, 1295290, 323822, 971467, 255, false, false}},
+    // Non-numeric values read as 0.
+    {"go depth x", false, {INF, INF, INF, INF, 1, true, false}},
+    {"go movetime x", false, {1000, INF, INF, INF, 255, true, false}},
+    {"go wtime x", false, {-10000, -10000, -2500, -7500, 255, false, false}},
+    // A keyword at the end of the line has no value and is ignored.
+    {"go depth", false, {INF, INF, INF, INF, 255, true, false}},
+    {"go wtime", false, {INF, INF, INF, INF, 255, true, false}},
+    {"go wtime 60000 movestogo", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
+    // A negative clock is no time left; a negative increment is none.
+    {"go wtime -5000", false, {-10000, -10000, -2500, -7500, 255, false, false}},
+    {"go wtime 60000 winc -1000", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
+    // An increment too large for 32-bit microseconds is capped; the budget never exceeds the maximum.
+    {"go wtime 60000 winc 99999999", false, {28496388, 28496388, 7124097, 21372291, 255, false, false}},
+    // A clock too large for 64-bit products is capped at a thousand billion milliseconds.
+    {"go wtime 99999999999999999999",
+     false,
+     {499999999990000, 22727272726818, 5681818181704, 17045454545113, 255, false, false}},
+};
+
+} // namespace
+
+TEST(GoLimits, BudgetTable) {
+    for (const auto &c : kCases) {
+        go(c.line, c.ponder_option);
+        Limits got = current_limits();
+        const Limits &want = c.expected;
+        EXPECT_EQ(got.hard, want.hard) << c.line;
+        EXPECT_EQ(got.budget, want.budget) << c.line;
+        EXPECT_EQ(got.easy, want.easy) << c.line;
+        EXPECT_EQ(got.stable, want.stable) << c.line;
+        EXPECT_EQ(got.depth, want.depth) << c.line;
+        EXPECT_EQ(got.analysis, want.analysis) << c.line;
+        EXPECT_EQ(got.ponder, want.ponder) << c.line;
+    }
+}
+
+// Moves to go below 0 are read as no moves to go: the budget of the clock alone.
+TEST(GoLimits, NegativeMovesToGoIsIgnored) {
+    go("go wtime 30000");
+    Limits plain = current_limits();
+    go("go wtime 30000 movestogo -3");
+    Limits negative = current_limits();
+    EXPECT_EQ(negative.hard, plain.hard);
+    EXPECT_EQ(negative.budget, plain.budget);
+    EXPECT_GT(plain.budget, 0);
+}
+
+// The Blitz Time Factor divides the clock's share, not the increment.
+TEST(GoLimits, BlitzFactorDividesOnlyTheClockShare) {
+    go("go wtime 60000 winc 2000");
+    EXPECT_EQ(time_budget_us, 2000000 + 1295290);
+    char setting[] = "setoption name Blitz Time Factor value 44";
+    handle_setoption(setting);
+    parse_go("go wtime 60000 winc 2000");
+    EXPECT_EQ(time_budget_us, 2000000 + 28496388 / 44);
+}

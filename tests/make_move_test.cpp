@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/attacks.hpp"
+#include "board/keys.hpp"
+#include "board/make_move.hpp"
+#include "test_position.hpp"
+
+using namespace zephalin;
+using namespace zephalin::testing;
+
+namespace {
+
+// The Board fields that unmake must restore, plus the current record.
+struct Snapshot {
+    uint8_t mailbox[64];
+    uint64_t piece_bb[16];
+    uint64_t occupied, occupied_file, occupied_diag_h1a8, occupied_diag_a1h8;
+    uint8_t white_to_move, white_king_square, black_king_square;
+    const PlyState *state;
+    PlyState record;
+    int32_t key_history_top;
+    uint64_t top_key;
+};
+
+Snapshot snapshot() {
+    Snapshot s;
+    std::memset(&s, 0, sizeof s);
+    std::memcpy(s.mailbox, board.mailbox, sizeof s.mailbox);
+    std::memcpy(s.piece_bb, board.piece_bb, sizeof s.piece_bb);
+    s.occupied = board.occupied;
+    s.occupied_file = board.occupied_file;
+    s.occupied_diag_h1a8 = board.occupied_diag_h1a8;
+    s.occupied_diag_a1h8 = board.occupied_diag_a1h8;
+    s.white_to_move = board.white_to_move;
+    s.white_king_square = board.white_king_square;
+    s.black_king_square = board.black_king_square;
+    s.state = board.state;
+    s.record = *board.state;
+    s.key_history_top = board.key_history_top;
+    s.top_key = board.key_history[board.key_history_top];
+    return s;
+}
+
+bool same(const Snapshot &a, const Snapshot &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The incremental fields of the board and the current record equal a recomputation from the mailbox.
+void expect_consistent(const std::string &context) {
+    Derived d = derive_from_mailbox();
+    const PlyState &s = *board.state;
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(board.piece_bb[c], d.piece_bb[c]) << context << " piece_bb " << c;
+    EXPECT_EQ(board.occupied, d.occupied) << context;
+    EXPECT_EQ(board.occupied_file, d.occupied_file) << context;
+    EXPECT_EQ(board.occupied_diag_h1a8, d.occupied_diag_h1a8) << context;
+    EXPECT_EQ(board.occupied_diag_a1h8, d.occupied_diag_a1h8) << context;
+    EXPECT_EQ(board.white_king_square, d.white_king_square) << context;
+    EXPECT_EQ(board.black_king_square, d.black_king_square) << context;
+    EXPECT_EQ(s.key, d.key) << context;
+    EXPECT_EQ(s.pawn_key, d.pawn_key) << context;
+    EXPECT_EQ(s.material & ~MATERIAL_IRREGULAR, d.material) << context;
+    EXPECT_EQ(s.pst, d.pst) << context;
+    EXPECT_EQ(board.key_history[board.key_history_top], s.key) << context;
+}
+
+void make(uint32_t move) { board.white_to_move ? make_move_white(move) : make_move_black(move); }
+// Takes back a move of the side that is not to move now.
+void unmake(uint32_t move) { board.white_to_move ? unmake_move_black(move) : unmake_move_white(move); }
+
+struct MoveCase {
+    const char *fen;
+    int from, to;
+    uint32_t kind;
+};
+
+// Quiet moves, captures, castling both ways for both sides, en passant, every promotion kind.
+const MoveCase kMoves[] = {
+    {START_FEN, E2, E4, MOVE_KIND_NORMAL},
+    {START_FEN, G1, F3, MOVE_KIND_NORMAL},
+    {"rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", E2, E4, MOVE_KIND_NORMAL},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", E1, G1, MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", E1, C1, MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", E8, G8, MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", E8, C8, MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", H1, H8, MOVE_KIND_NORMAL},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", A8, A1, MOVE_KIND_NORMAL},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", E5, D6, MOVE_KIND_EN_PASSANT},
+    {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", E4, D3, MOVE_KIND_EN_PASSANT},
+    {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, A8, MOVE_KIND_PROMO_QUEEN},
+    {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, B8, MOVE_KIND_PROMO_KNIGHT},
+    {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, B8, MOVE_KIND_PROMO_BISHOP},
+    {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, A8, MOVE_KIND_PROMO_ROOK},
+    {"4k3/8/8/8/8/8/6p1/4K2R b K - 0 1", G2, H1, MOVE_KIND_PROMO_QUEEN},
+    {"4k3/8/8/8/8/8/6p1/4K2R b K - 0 1", G2, G1, MOVE_KIND_PROMO_BISHOP},
+    {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, F1, MOVE_KIND_NORMAL},
+};
+
+} // namespace
+
+TEST(MakeMove, IncrementalFieldsMatchRecomputationAndUnmakeRestores) {
+    for (const MoveCase &c : kMoves) {
+        load_fen(c.fen);
+        const Snapshot before = snapshot();
+        const uint32_t move = make_move_word(c.from, c.to, c.kind);
+        make(move);
+        const std::string context = std::string(c.fen) + " move " + std::to_string(move);
+        expect_consistent(context);
+        EXPECT_EQ(board.state, before.state + 1) << context;
+        EXPECT_EQ(board.key_history_top, before.key_history_top + 1) << context;
+        EXPECT_EQ(board.state->move, move) << context;
+        unmake(move);
+        EXPECT_TRUE(same(snapshot(), before)) << context;
+    }
+}
+
+TEST(MakeMove, DoubleStepSetsEnPassantOnlyWhenAPawnCanTake) {
+    load_fen(START_FEN);
+    const uint64_t key0 = board.state->key;
+    make_move_white(make_move_word(E2, E4));
+    EXPECT_EQ(board.state->reversible, 0);
+    EXPECT_EQ(board.state->ep_square, 0);
+    EXPECT_EQ(board.state->key ^ key0,
+              piece_square_keys[W_PAWN][E2] ^ piece_square_keys[W_PAWN][E4] ^ side_key);
+
+    load_fen("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const uint64_t key1 = board.state->key;
+    make_move_white(make_move_word(E2, E4));
+    EXPECT_EQ(board.state->ep_square, E3);
+    EXPECT_EQ(board.state->key ^ key1,
+              piece_square_keys[W_PAWN][E2] ^ piece_square_keys[W_PAWN][E4] ^ side_key ^ en_passant_keys[4]);
+    const uint64_t key2 = board.state->key;
+    make_move_black(make_move_word(G8, F6));
+    EXPECT_EQ(board.state->ep_square, 0);
+    EXPECT_EQ(board.state->key ^ key2, piece_square_keys[B_KNIGHT][G8] ^ piece_square_keys[B_KNIGHT][F6] ^
+                                           side_key ^ en_passant_keys[4]);
+}
+
+TEST(MakeMove, CastlingMovesTheRookAndDropsBothRights) {
+    load_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 1");
+    const PlyState before = *board.state;
+    make_move_white(make_move_word(E1, G1, MOVE_KIND_CASTLE));
+    const PlyState &s = *board.state;
+    EXPECT_EQ(board.mailbox[F1], W_ROOK);
+    EXPECT_EQ(board.mailbox[H1], EMPTY);
+    EXPECT_EQ(board.white_king_square, G1);
+    EXPECT_EQ(s.reversible, 0);
+    EXPECT_EQ(s.castling, CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+    EXPECT_EQ(s.pawn_key ^ before.pawn_key,
+              piece_square_keys[W_KING][E1] ^ piece_square_keys[W_KING][G1] ^ castle_keys[3]);
+    EXPECT_EQ(s.key ^ before.key, piece_square_keys[W_KING][E1] ^ piece_square_keys[W_KING][G1] ^
+                                      piece_square_keys[W_ROOK][H1] ^ piece_square_keys[W_ROOK][F1] ^
+                                      castle_keys[3] ^ side_key);
+}
+
+TEST(MakeMove, CapturesAndPromotionsUpdateRightsAndMaterial) {
+    // Taking the rook on h8 removes Black's king-side right.
+    load_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    make_move_white(make_move_word(H1, H8));
+    EXPECT_EQ(board.state->castling, CASTLE_WHITE_QUEEN | CASTLE_BLACK_QUEEN);
+    EXPECT_EQ(board.state->captured, B_ROOK);
+
+    // En passant: nothing recorded as captured, the pawn behind the destination disappears.
+    load_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    const uint32_t material = board.state->material;
+    make_move_white(make_move_word(E5, D6, MOVE_KIND_EN_PASSANT));
+    EXPECT_EQ(board.state->captured, EMPTY);
+    EXPECT_EQ(board.mailbox[D5], EMPTY);
+    EXPECT_EQ(board.piece_bb[B_PAWN], 0u);
+    EXPECT_EQ(material - board.state->material, material_increment[B_PAWN]);
+
+    // A bishop promoted on a dark square takes the dark-square code.
+    load_fen("4k3/2P5/8/8/8/8/8/4K3 w - - 0 1");
+    make_move_white(make_move_word(C7, C8, MOVE_KIND_PROMO_BISHOP));
+    EXPECT_EQ(board.mailbox[C8], W_LIGHT_BISHOP);
+    load_fen("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    make_move_white(make_move_word(B7, B8, MOVE_KIND_PROMO_BISHOP));
+    EXPECT_EQ(board.mailbox[B8], W_DARK_BISHOP);
+    EXPECT_EQ(board.state->material & MATERIAL_IRREGULAR, 0u);
+
+    // A second queen marks the material as irregular; a first one does not.
+    load_fen("4k3/1P6/8/8/8/8/8/3QK3 w - - 0 1");
+    make_move_white(make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN));
+    EXPECT_EQ(board.state->material & MATERIAL_IRREGULAR, MATERIAL_IRREGULAR);
+    load_fen("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    make_move_white(make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN));
+    EXPECT_EQ(board.state->material & MATERIAL_IRREGULAR, 0u);
+}
+
+TEST(MakeMove, OnlyWhiteMovesAreCounted) {
+    load_fen(START_FEN);
+    const uint64_t white = white_move_count, black = black_move_count, nulls = null_move_count;
+    make_move_white(make_move_word(E2, E4));
+    make_move_black(make_move_word(E7, E5));
+    make_move_white(make_move_word(G1, F3));
+    EXPECT_EQ(white_move_count - white, 2u);
+    EXPECT_EQ(black_move_count - black, 1u);
+    EXPECT_EQ(null_move_count, nulls);
+}
