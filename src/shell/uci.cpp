@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.hpp"
 #include "board/types.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
 #include "shell/options.hpp"
+#include "shell/position.hpp"
+#include "shell/setup.hpp"
 
 namespace zephalin {
 
@@ -85,6 +88,7 @@ void new_game() {
 
     new_game_pending = true;
     board.key_history_top = 0;
+    setup_board();
 }
 
 void quit_engine() { std::exit(0); }
@@ -101,8 +105,8 @@ void dispatch_command(char *line) {
     if (!std::strncmp(line, "setoption", 9)) handle_setoption(line);
     if (!std::strncmp(line, "go", 2)) {
     }
-    if (!std::strncmp(line, "position", 8)) {
-    }
+    // The position text starts at the tenth character; "position" alone has none.
+    if (!std::strncmp(line, "position", 8)) handle_position(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) print_uci_identity();
 }
 
@@ -115,10 +119,18 @@ void read_command() {
     dispatch_command(line);
 }
 
-void engine_main() {
-    print_banner();
+void init_engine_tables() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    init_attack_tables();
     init_shelter_table();
     init_piece_square_table();
+}
+
+void engine_main() {
+    print_banner();
+    init_engine_tables();
     new_game();
     for (;;) read_command();
 }

@@ -13,6 +13,9 @@ extern const char *const BUILD_VARIANT;
 extern bool new_game_pending;
 
 [[noreturn]] void engine_main();
+// The tables built at start-up, in their order (once per process; later calls do nothing). Tests call it
+// before their first new_game or set-up.
+void init_engine_tables();
 void print_banner();
 // Reads one line into a fresh buffer and dispatches it; end of input ends the process like quit.
 void read_command();

@@ -1,0 +1,203 @@
+#include "shell/position.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "board/types.hpp"
+#include "shell/setup.hpp"
+
+namespace zephalin {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// One word of the text: [begin, end), with next just past the one separator (or at the text's end).
+struct Word {
+    const char *begin;
+    const char *end;
+    const char *next;
+    int length() const { return static_cast<int>(end - begin); }
+    bool is(const char *s) const {
+        size_t n = std::strlen(s);
+        return static_cast<size_t>(length()) == n && std::memcmp(begin, s, n) == 0;
+    }
+    bool present() const { return end > begin; }
+};
+
+Word next_word(const char *text) {
+    const char *end = text;
+    while (*end && !is_space(*end)) ++end;
+    return {text, end, *end ? end + 1 : end};
+}
+
+// The sixteen castling fields and their rights; anything else gives no rights.
+uint8_t castling_rights(const Word &w) {
+    static const struct {
+        const char *text;
+        uint8_t rights;
+    } fields[] = {{"KQkq", 15}, {"KQq", 11}, {"KQk", 7},  {"KQ", 3}, {"Qkq", 14}, {"Qq", 10},
+                  {"Qk", 6},    {"Q", 2},    {"Kkq", 13}, {"Kq", 9}, {"Kk", 5},   {"K", 1},
+                  {"kq", 12},   {"q", 8},    {"k", 4},    {"-", 0}};
+    for (const auto &f : fields)
+        if (w.is(f.text)) return f.rights;
+    return 0;
+}
+
+// An en-passant square is kept only when a pawn of the side to move can take onto it.
+uint8_t en_passant_square(const Word &w) {
+    if (w.length() < 2 || w.is("-")) return 0;
+    const int file = w.begin[0] - 'a', rank = w.begin[1] - '1';
+    if (file < 0 || file > 7 || rank < 0 || rank > 7) return 0;
+    const int s = make_square(file, rank);
+    if (s == 0) return 0;
+    if (board.white_to_move) {
+        if (file > 0 && s - 9 >= 0 && board.mailbox[s - 9] == W_PAWN) return static_cast<uint8_t>(s);
+        if (file < 7 && s - 7 >= 0 && board.mailbox[s - 7] == W_PAWN) return static_cast<uint8_t>(s);
+    } else {
+        if (file > 0 && s + 7 <= 63 && board.mailbox[s + 7] == B_PAWN) return static_cast<uint8_t>(s);
+        if (file < 7 && s + 9 <= 63 && board.mailbox[s + 9] == B_PAWN) return static_cast<uint8_t>(s);
+    }
+    return 0;
+}
+
+// The half-move clock, kept modulo 256 in an 8-bit field. A negative count means nothing and reads as 0.
+uint8_t half_move_clock(const Word &w) {
+    const char *p = w.begin;
+    bool negative = false;
+    if (p < w.end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // Read as a 64-bit number that stops growing at its largest value, as strtoll does.
+    uint64_t value = 0;
+    for (; p < w.end && *p >= '0' && *p <= '9'; ++p)
+        value = value > (INT64_MAX - 9) / 10 ? INT64_MAX : value * 10 + static_cast<uint64_t>(*p - '0');
+    if (negative) return 0;
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+PieceCode piece_of(char c, int sq) {
+    const bool dark = (DARK_SQUARES & bit_of(sq)) != 0;
+    switch (c) {
+    case 'P':
+        return W_PAWN;
+    case 'N':
+        return W_KNIGHT;
+    case 'B':
+        return dark ? W_DARK_BISHOP : W_LIGHT_BISHOP;
+    case 'R':
+        return W_ROOK;
+    case 'Q':
+        return W_QUEEN;
+    case 'K':
+        return W_KING;
+    case 'p':
+        return B_PAWN;
+    case 'n':
+        return B_KNIGHT;
+    case 'b':
+        return dark ? B_DARK_BISHOP : B_LIGHT_BISHOP;
+    case 'r':
+        return B_ROOK;
+    case 'q':
+        return B_QUEEN;
+    case 'k':
+        return B_KING;
+    default:
+        return EMPTY;
+    }
+}
+
+} // namespace
+
+void parse_placement(const char *field, const char *end) {
+    std::memset(board.mailbox, 0, sizeof board.mailbox);
+    int rank = 7, file = 0;
+    for (const char *p = field; p < end; ++p) {
+        const char c = *p;
+        if (c == '/') {
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else if (piece_of(c, 0) != EMPTY) {
+            // Squares beyond the eighth file or below the first rank are not on the board: skipped.
+            if (file < 8 && rank >= 0) {
+                const int sq = make_square(file, rank);
+                board.mailbox[sq] = piece_of(c, sq);
+            }
+            ++file;
+        } else {
+            continue;
+        }
+        if (rank == 0 && file >= 8) break;
+    }
+}
+
+const char *parse_fen(const char *text) {
+    Word placement = next_word(text);
+    parse_placement(placement.begin, placement.end);
+
+    std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
+    board.state = &board.state_stack[0];
+    board.key_history_top = 0;
+
+    // Fields missing at the end of the text read as "w - - 0 1".
+    Word side = next_word(placement.next);
+    if (!side.present())
+        board.white_to_move = 1;
+    else if (side.begin[0] == 'w')
+        board.white_to_move = 1;
+    else if (side.begin[0] == 'b')
+        board.white_to_move = 0;
+
+    Word castling = next_word(side.next);
+    board.state->castling = castling_rights(castling);
+
+    Word en_passant = next_word(castling.next);
+    board.state->ep_square = en_passant_square(en_passant);
+
+    Word half_moves = next_word(en_passant.next);
+    board.state->reversible = half_move_clock(half_moves);
+
+    Word move_number = next_word(half_moves.next);
+
+    setup_board();
+    return move_number.next;
+}
+
+void set_position_from_fen(const char *fen) { parse_fen(fen); }
+
+Move move_from_text(const char *word) {
+    for (int i = 0; i < 4; ++i) {
+        const char low = i % 2 ? '1' : 'a', high = i % 2 ? '8' : 'h';
+        if (word[i] < low || word[i] > high) return 0; // off the board: the empty move, which matches nothing
+    }
+    const int from = make_square(word[0] - 'a', word[1] - '1');
+    const int to = make_square(word[2] - 'a', word[3] - '1');
+    Move m = make_move_word(from, to);
+    const PieceCode piece = board.mailbox[from];
+    if ((piece == W_KING || piece == B_KING) && (from - to == 2 || to - from == 2))
+        m |= MOVE_KIND_CASTLE << 12;
+    if ((piece == W_PAWN || piece == B_PAWN) && to != 0 && to == board.state->ep_square)
+        m |= MOVE_KIND_EN_PASSANT << 12;
+    return m;
+}
+
+void play_move(Move) {}
+void take_back_move(Move) {}
+
+void apply_moves(const char *) {}
+
+void handle_position(const char *text) {
+    Word first = next_word(text);
+    const char *p = text;
+    if (first.is("startpos")) {
+        parse_fen(START_FEN);
+        p = first.next;
+    } else if (first.is("fen")) {
+        p = parse_fen(first.next);
+    }
+    Word second = next_word(p);
+    if (second.is("moves")) apply_moves(second.next);
+}
+
+} // namespace zephalin

@@ -1,0 +1,36 @@
+// The position command: the start position or a FEN, then a list of moves in coordinate notation.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.hpp"
+
+namespace zephalin {
+
+constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Moves of a moves list are played while the key list has this much room left above them for the
+// deepest search; later moves are not applied.
+constexpr int SEARCH_KEY_RESERVE = 256;
+constexpr int MAX_GAME_PLY = KEY_HISTORY_SIZE - SEARCH_KEY_RESERVE;
+
+// The text after "position ".
+void handle_position(const char *text);
+// Reads the six FEN fields at the start of text (missing ones count as "w - - 0 1"), sets up the board
+// and returns where the text after the sixth field and one separator begins.
+const char *parse_fen(const char *text);
+// Fills the mailbox from the placement field [field, end).
+void parse_placement(const char *field, const char *end);
+// Plays the space-separated move texts of text in turn; texts that match no move are skipped.
+void apply_moves(const char *text);
+// The move word for the coordinate text at word (four characters, promotion letter not read).
+Move move_from_text(const char *word);
+// Makes a move for the side to move outside the search: it is not counted as a searched node.
+void play_move(Move move);
+// Takes back the last move played.
+void take_back_move(Move move);
+
+// Sets up the position of a FEN, as "position fen" does: for tests and tools.
+void set_position_from_fen(const char *fen);
+
+} // namespace zephalin

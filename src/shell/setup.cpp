@@ -1,0 +1,186 @@
+#include "shell/setup.hpp"
+
+#include <cstring>
+
+#include "board/attacks.hpp"
+#include "board/keys.hpp"
+#include "board/types.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/tables.hpp"
+#include "platform/platform.hpp"
+
+namespace zephalin {
+
+bool board_ready = false;
+
+namespace {
+
+// Part of every set-up pawn key, so that the pawn key of a position never equals its plain XOR sum.
+constexpr uint64_t PAWN_KEY_CONSTANT = 0x74D3C012A8BF965EULL;
+constexpr uint64_t FIRST_AND_EIGHTH_RANKS = 0xFF000000000000FFULL;
+constexpr int32_t EVAL_WINDOW_LOWER = -2147418112, EVAL_WINDOW_UPPER = 2147418112;
+
+// (index weight << 8) | phase weight, by PieceCode.
+constexpr uint32_t setup_material_increment[16] = {0, 0x144000, 0x24001, 0, 0x2401, 0x4801,  0x403, 0x106,
+                                                   0, 0xB64000, 0x6C001, 0, 0x9001, 0x12001, 0xC03, 0x206};
+
+int count(PieceCode c) { return popcount(board.piece_bb[c]); }
+
+bool irregular_material() {
+    // More pieces of one code than the material index can count.
+    struct Limit {
+        PieceCode code;
+        int most;
+    };
+    static const Limit limits[] = {{W_QUEEN, 1},        {B_QUEEN, 1},        {W_ROOK, 2},   {B_ROOK, 2},
+                                   {W_LIGHT_BISHOP, 1}, {B_LIGHT_BISHOP, 1}, {W_KNIGHT, 2}, {B_KNIGHT, 2},
+                                   {W_DARK_BISHOP, 1},  {B_DARK_BISHOP, 1}};
+    for (const auto &l : limits)
+        if (count(l.code) > l.most) return true;
+    return false;
+}
+
+// Squares attacked by the side Us, from the bitboards alone.
+template <Colour Us> bool square_attacked(int sq) {
+    using S = Side<Us>;
+    const uint64_t *pawn_attackers = Us == White ? pawn_attackers_white : pawn_attackers_black;
+    const uint64_t *pb = board.piece_bb;
+    if (pawn_attackers[sq] & pb[S::pawn]) return true;
+    if (knight_attacks[sq] & pb[S::knight]) return true;
+    if (king_attacks[sq] & pb[S::king]) return true;
+    if (rook_attacks(sq) & (pb[S::rook] | pb[S::queen])) return true;
+    return (bishop_attacks(sq) & (pb[S::light_bishop] | pb[S::dark_bishop] | pb[S::queen])) != 0;
+}
+
+void validate_counts() {
+    struct Check {
+        bool failed;
+        const char *message;
+    };
+    const int white_bishops = count(W_LIGHT_BISHOP) + count(W_DARK_BISHOP);
+    const int black_bishops = count(B_LIGHT_BISHOP) + count(B_DARK_BISHOP);
+    const Check checks[] = {
+        {count(W_KING) != 1, "king white != 1"},
+        {count(B_KING) != 1, "king black != 1"},
+        {count(W_QUEEN) > 9, "queen white > 9"},
+        {count(B_QUEEN) > 9, "queen black > 9"},
+        {count(W_ROOK) > 10, "rook white > 10"},
+        {count(B_ROOK) > 10, "rook black > 10"},
+        {count(W_LIGHT_BISHOP) > 9, "chiaro white > 9"},
+        {count(B_LIGHT_BISHOP) > 9, "chiaro black > 9"},
+        {count(W_DARK_BISHOP) > 9, "dark white > 9"},
+        {count(B_DARK_BISHOP) > 9, "dark black > 9"},
+        {white_bishops > 10, "bishop white > 10"},
+        {black_bishops > 10, "bishop black > 10"},
+        {count(W_KNIGHT) > 10, "knight white > 10"},
+        {count(B_KNIGHT) > 10, "knight black > 10"},
+        {count(W_PAWN) > 8, "pawn white > 8"},
+        {count(B_PAWN) > 8, "pawn black > 8"},
+        {popcount(board.piece_bb[WHITE_PIECES]) > 16, "piece white > 16"},
+        {popcount(board.piece_bb[BLACK_PIECES]) > 16, "piece black > 16"},
+        {((board.piece_bb[W_PAWN] | board.piece_bb[B_PAWN]) & FIRST_AND_EIGHTH_RANKS) != 0,
+         "pawn rank one or eight"},
+    };
+    for (const auto &c : checks)
+        if (c.failed) report_position_error(c.message);
+}
+
+// A right needs its king and rook at home. The first right that fails is reported; every right that fails
+// is dropped, so that a castling can never move a rook that is not there.
+uint8_t checked_castling(uint8_t rights) {
+    rights &= CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
+    struct Right {
+        uint8_t bit;
+        PieceCode king;
+        int king_square;
+        PieceCode rook;
+        int rook_square;
+    };
+    static const Right table[] = {{CASTLE_WHITE_KING, W_KING, E1, W_ROOK, H1},
+                                  {CASTLE_WHITE_QUEEN, W_KING, E1, W_ROOK, A1},
+                                  {CASTLE_BLACK_KING, B_KING, E8, B_ROOK, H8},
+                                  {CASTLE_BLACK_QUEEN, B_KING, E8, B_ROOK, A8}};
+    uint8_t kept = rights;
+    for (const auto &r : table) {
+        if (!(rights & r.bit)) continue;
+        if (board.mailbox[r.king_square] == r.king && board.mailbox[r.rook_square] == r.rook) continue;
+        if (kept == rights) report_position_error("castle illegale");
+        kept &= static_cast<uint8_t>(~r.bit);
+    }
+    return kept;
+}
+
+// Without a king of a colour the king square is a1: inside the board, and never read for a search,
+// since such a position is not marked ready.
+uint8_t king_square_of(PieceCode king) {
+    uint64_t b = board.piece_bb[king];
+    return static_cast<uint8_t>(b ? lowest_square(b) : A1);
+}
+
+} // namespace
+
+void report_position_error(const char *text) { emit("error positional: %s\n", text); }
+
+void setup_board() {
+    board_ready = false;
+    PlyState &st = *board.state;
+    std::memset(board.piece_bb, 0, sizeof board.piece_bb);
+    board.occupied = board.occupied_file = board.occupied_diag_h1a8 = board.occupied_diag_a1h8 = 0;
+    st.key = st.pawn_key = 0;
+    st.material = 0;
+    st.pst = 0;
+
+    for (int sq = 0; sq < 64; ++sq) {
+        PieceCode c = board.mailbox[sq];
+        if (c == EMPTY) continue;
+        st.pst += piece_square_table[c][sq];
+        st.key ^= piece_square_keys[c][sq];
+        if (c == W_PAWN || c == B_PAWN) st.pawn_key ^= piece_square_keys[c][sq];
+        st.material += setup_material_increment[c];
+        board.piece_bb[c] |= bit_of(sq);
+    }
+    for (PieceCode c = W_PAWN; c <= W_QUEEN; ++c) board.piece_bb[WHITE_PIECES] |= board.piece_bb[c];
+    for (PieceCode c = B_PAWN; c <= B_QUEEN; ++c) board.piece_bb[BLACK_PIECES] |= board.piece_bb[c];
+    board.occupied = board.piece_bb[WHITE_PIECES] | board.piece_bb[BLACK_PIECES];
+
+    if (irregular_material()) st.material |= MATERIAL_IRREGULAR;
+    validate_counts();
+
+    for (uint64_t b = board.occupied; b; b &= b - 1) {
+        int sq = lowest_square(b);
+        board.occupied_file |= bit_of(square_to_file_bit[sq]);
+        board.occupied_diag_h1a8 |= bit_of(square_to_diag_h1a8_bit[sq]);
+        board.occupied_diag_a1h8 |= bit_of(square_to_diag_a1h8_bit[sq]);
+    }
+
+    board.white_king_square = king_square_of(W_KING);
+    board.black_king_square = king_square_of(B_KING);
+
+    st.castling = checked_castling(st.castling);
+
+    st.key ^= castle_keys[st.castling];
+    if (st.ep_square != 0) st.key ^= en_passant_keys[st.ep_square & 7];
+    st.pawn_key ^= piece_square_keys[B_KING][board.black_king_square] ^
+                   piece_square_keys[W_KING][board.white_king_square] ^ castle_keys[st.castling] ^
+                   PAWN_KEY_CONSTANT;
+    if (board.white_to_move) st.key ^= side_key;
+
+    evaluate(EVAL_WINDOW_LOWER, EVAL_WINDOW_UPPER, 0);
+
+    // The king of the side not to move could be taken at once.
+    bool king_en_prise = false;
+    if (board.white_to_move && board.piece_bb[B_KING] && square_attacked<White>(board.black_king_square)) {
+        report_position_error("white capture re");
+        king_en_prise = true;
+    }
+    if (!board.white_to_move && board.piece_bb[W_KING] && square_attacked<Black>(board.white_king_square)) {
+        report_position_error("black catture re");
+        king_en_prise = true;
+    }
+
+    const bool playable = count(W_KING) == 1 && count(B_KING) == 1 && !king_en_prise &&
+                          !((board.piece_bb[W_PAWN] | board.piece_bb[B_PAWN]) & FIRST_AND_EIGHTH_RANKS);
+    board_ready = playable;
+}
+
+} // namespace zephalin

@@ -1,0 +1,188 @@
+// The position command: FEN fields, the placement walk, move texts and the moves list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/keys.hpp"
+#include "board/types.hpp"
+#include "shell/position.hpp"
+#include "shell/setup.hpp"
+#include "shell/uci.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+class Position : public testing::Test {
+  protected:
+    void SetUp() override {
+        init_engine_tables();
+        new_game();
+    }
+    // Runs one position command with its output (validation messages) kept out of the test log.
+    static std::string position(const char *text) {
+        testing::internal::CaptureStdout();
+        handle_position(text);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+std::string placement_of_board() {
+    std::string s;
+    for (int rank = 7; rank >= 0; --rank) {
+        for (int file = 0; file < 8; ++file) s += ".PNKBBRQ.pnkbbrq"[board.mailbox[make_square(file, rank)]];
+        if (rank) s += '/';
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(Position, FenFields) {
+    struct Case {
+        const char *fen;
+        bool white_to_move;
+        uint8_t castling;
+        uint8_t ep_square;
+        uint8_t reversible;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/8/8/K6k w - - 0 1", true, 0, 0, 0},
+        {"8/8/8/8/8/8/8/K6k b - - 0 1", false, 0, 0, 0},
+        // En passant only where a pawn of the side to move can take.
+        {"4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1", true, 0, D6, 0},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", true, 0, D6, 0},
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", true, 0, 0, 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", false, 0, E3, 0},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", false, 0, 0, 0},
+        // The a- and h-files look at one neighbour only.
+        {"4k3/8/8/Pp5P/8/8/8/4K3 w - b6 0 1", true, 0, B6, 0},
+        {"4k3/8/8/p6P/8/8/8/4K3 w - a6 0 1", true, 0, 0, 0},
+        // Off the board, or too short: ignored.
+        {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", true, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - h9 0 1", true, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", true, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/P3K3 w - b1 0 1", true, 0, 0, 0},
+        {"p3k3/8/8/8/8/8/8/4K3 b - b8 0 1", false, 0, 0, 0},
+        // Half-move clock: modulo 256; a negative count reads as 0; huge numbers saturate.
+        {"8/8/8/8/8/8/8/K6k w - - 300 1", true, 0, 0, 44},
+        {"8/8/8/8/8/8/8/K6k w - - 99 1", true, 0, 0, 99},
+        {"8/8/8/8/8/8/8/K6k w - - -5 1", true, 0, 0, 0},
+        {"8/8/8/8/8/8/8/K6k w - - 12345678901234567890 1", true, 0, 0, 255},
+        {"8/8/8/8/8/8/8/K6k w - - x 1", true, 0, 0, 0},
+        // Castling: only the sixteen exact fields count; any other means no rights.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, 15, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", true, 9, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqX - 0 1", true, 0, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qk - 0 1", true, 0, 0, 0},
+        // Fields missing at the end read as "w - - 0 1".
+        {"r3k2r/8/8/8/8/8/8/R3K2R", true, 0, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b", false, 0, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQ", false, 3, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQ - 7", false, 3, 0, 7},
+    };
+    for (const auto &c : cases) {
+        board.white_to_move = 1;
+        testing::internal::CaptureStdout();
+        set_position_from_fen(c.fen);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(board.white_to_move != 0, c.white_to_move) << c.fen;
+        EXPECT_EQ(board.state->castling, c.castling) << c.fen;
+        EXPECT_EQ(board.state->ep_square, c.ep_square) << c.fen;
+        EXPECT_EQ(board.state->reversible, c.reversible) << c.fen;
+    }
+}
+
+TEST_F(Position, EnPassantFileEntersTheKeyOnlyWhenRecorded) {
+    set_position_from_fen("4k3/8/8/3p4/8/8/8/4K3 w - - 0 1");
+    const uint64_t without = board.state->key;
+    set_position_from_fen("4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(board.state->key, without);
+    set_position_from_fen("4k3/8/8/2Pp4/8/8/8/4K3 w - - 0 1");
+    const uint64_t capturable = board.state->key;
+    set_position_from_fen("4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(board.state->key, capturable ^ en_passant_keys[3]);
+}
+
+TEST_F(Position, SideLetterOtherThanWOrBKeepsTheSide) {
+    set_position_from_fen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    set_position_from_fen("4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+    EXPECT_EQ(board.white_to_move, 0);
+}
+
+TEST_F(Position, PlacementWalk) {
+    struct Case {
+        const char *fen;
+        const char *placement;
+    };
+    const Case cases[] = {
+        {START_FEN, "rnbqkbnr/pppppppp/......../......../......../......../PPPPPPPP/RNBQKBNR"},
+        // A ninth square on a rank is off the board and skipped; so is a ninth rank.
+        {"ppppppppp/8/8/8/8/8/8/4K2k w - - 0 1",
+         "pppppppp/......../......../......../......../......../......../....K..k"},
+        {"8/8/8/8/8/8/8/8/K6k w - - 0 1",
+         "......../......../......../......../......../......../......../........"},
+        {"4k3/8/8/8/8/8/8/3K4Q w - - 0 1",
+         "....k.../......../......../......../......../......../......../...K...."},
+        // 0, 9 and unknown letters are skipped without moving on.
+        {"4k3/8/8/8/8/8/8/0K9xX6 w - - 0 1",
+         "....k.../......../......../......../......../......../......../K......."},
+        // The walk ends when the first rank is full, whatever follows.
+        {"4k3/8/8/8/8/8/8/K6k/QQQQ w - - 0 1",
+         "....k.../......../......../......../......../......../......../K......k"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        set_position_from_fen(c.fen);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(placement_of_board(), c.placement) << c.fen;
+    }
+}
+
+TEST_F(Position, ParseFenReturnsTheTextAfterTheSixthField) {
+    const char *text = "8/8/8/8/8/8/8/K6k w - - 0 1 moves a1a2";
+    EXPECT_STREQ(parse_fen(text), "moves a1a2");
+    const char *short_fen = "8/8/8/8/8/8/8/K6k w";
+    EXPECT_EQ(parse_fen(short_fen), short_fen + std::strlen(short_fen));
+}
+
+TEST_F(Position, StartWord) {
+    set_position_from_fen("8/8/8/8/8/8/8/K6k w - - 0 1");
+    const uint64_t bare_kings = board.state->key;
+    // Neither "startpos" nor "fen": the position stays.
+    for (const char *text : {"", " startpos", "start", "startposx", "fenx 8/8/8/8/8/8/8/k6K w - - 0 1"}) {
+        EXPECT_EQ(position(text), "") << text;
+        EXPECT_EQ(board.state->key, bare_kings) << text;
+    }
+    position("startpos");
+    const uint64_t start = board.state->key;
+    set_position_from_fen(START_FEN);
+    EXPECT_EQ(board.state->key, start);
+    position("fen 8/8/8/8/8/8/8/K6k w - - 0 1");
+    EXPECT_EQ(board.state->key, bare_kings);
+    // "fen" with nothing after it is an empty board, reported as such.
+    EXPECT_EQ(position("fen"), "error positional: king white != 1\nerror positional: king black != 1\n");
+}
+
+TEST_F(Position, MoveFromText) {
+    set_position_from_fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    struct Case {
+        const char *text;
+        Move move;
+    };
+    const Case cases[] = {
+        {"e1g1", make_move_word(E1, G1, MOVE_KIND_CASTLE)},
+        {"e1c1", make_move_word(E1, C1, MOVE_KIND_CASTLE)},
+        {"e1f1", make_move_word(E1, F1)},
+        {"e5d6", make_move_word(E5, D6, MOVE_KIND_EN_PASSANT)},
+        {"e5e6", make_move_word(E5, E6)},
+        {"a1c1", make_move_word(A1, C1)}, // a rook two squares along is no castling
+        {"e8g8", make_move_word(E8, G8, MOVE_KIND_CASTLE)},
+        {"a1a1", 0},
+        {"z9z9", 0},
+        {"e1g", 0},
+        {"i1a1", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(move_from_text(c.text), c.move) << c.text;
+}

@@ -1,0 +1,184 @@
+// Board set-up from a FEN: derived fields, keys, material and the validation messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/attacks.hpp"
+#include "board/keys.hpp"
+#include "board/types.hpp"
+#include "eval/tables.hpp"
+#include "shell/position.hpp"
+#include "shell/setup.hpp"
+#include "shell/uci.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+// Sets up a FEN and returns what the set-up printed.
+std::string setup_output(const char *fen) {
+    testing::internal::CaptureStdout();
+    set_position_from_fen(fen);
+    return testing::internal::GetCapturedStdout();
+}
+
+class Setup : public testing::Test {
+  protected:
+    void SetUp() override {
+        init_engine_tables();
+        new_game();
+    }
+};
+
+// The key and pawn key as the set-up composes them, computed from the mailbox and record 0 alone.
+void expect_keys_from_scratch() {
+    const PlyState &st = *board.state;
+    uint64_t key = 0, pawn_key = 0x74D3C012A8BF965EULL;
+    for (int sq = 0; sq < 64; ++sq) {
+        PieceCode c = board.mailbox[sq];
+        if (!c) continue;
+        key ^= piece_square_keys[c][sq];
+        if (c == W_PAWN || c == B_PAWN) pawn_key ^= piece_square_keys[c][sq];
+    }
+    // The kings enter the pawn key on their recorded squares (a1 for a missing king).
+    pawn_key ^= piece_square_keys[W_KING][board.white_king_square];
+    pawn_key ^= piece_square_keys[B_KING][board.black_king_square];
+    key ^= castle_keys[st.castling];
+    pawn_key ^= castle_keys[st.castling];
+    if (st.ep_square) key ^= en_passant_keys[st.ep_square & 7];
+    if (board.white_to_move) key ^= side_key;
+    EXPECT_EQ(st.key, key);
+    EXPECT_EQ(st.pawn_key, pawn_key);
+}
+
+} // namespace
+
+TEST_F(Setup, StartPosition) {
+    EXPECT_EQ(setup_output(START_FEN), "");
+    const PlyState &st = *board.state;
+    EXPECT_EQ(board.state, &board.state_stack[0]);
+    EXPECT_EQ(st.castling, 15);
+    EXPECT_EQ(st.ep_square, 0);
+    EXPECT_EQ(st.reversible, 0);
+    EXPECT_EQ(material_phase(st.material), 32);
+    EXPECT_EQ(material_index(st.material), 419903); // the largest index
+    EXPECT_EQ(st.material & MATERIAL_IRREGULAR, 0u);
+    EXPECT_EQ(board.piece_bb[W_PAWN], 0x000000000000FF00ULL);
+    EXPECT_EQ(board.piece_bb[B_PAWN], 0x00FF000000000000ULL);
+    EXPECT_EQ(board.piece_bb[WHITE_PIECES], 0x000000000000FFFFULL);
+    EXPECT_EQ(board.piece_bb[BLACK_PIECES], 0xFFFF000000000000ULL);
+    EXPECT_EQ(board.mailbox[C1], W_DARK_BISHOP);
+    EXPECT_EQ(board.mailbox[F1], W_LIGHT_BISHOP);
+    EXPECT_EQ(board.mailbox[C8], B_LIGHT_BISHOP);
+    EXPECT_EQ(board.mailbox[F8], B_DARK_BISHOP);
+    EXPECT_EQ(board.white_king_square, E1);
+    EXPECT_EQ(board.black_king_square, E8);
+    EXPECT_TRUE(board_ready);
+    expect_keys_from_scratch();
+
+    // The rotated occupancies are right when the sliding look-ups through them are.
+    EXPECT_EQ(rook_attacks(A1), bit_of(A2) | bit_of(B1));
+    EXPECT_EQ(rook_attacks(D8), bit_of(C8) | bit_of(E8) | bit_of(D7));
+    EXPECT_EQ(bishop_attacks(C1), bit_of(B2) | bit_of(D2));
+    EXPECT_EQ(bishop_attacks(F8), bit_of(E7) | bit_of(G7));
+}
+
+TEST_F(Setup, NewGameEqualsTheStartFen) {
+    new_game();
+    const PlyState from_new_game = *board.state;
+    Board snapshot = board;
+    set_position_from_fen(START_FEN);
+    EXPECT_EQ(board.state->key, from_new_game.key);
+    EXPECT_EQ(board.state->pawn_key, from_new_game.pawn_key);
+    EXPECT_EQ(board.state->material, from_new_game.material);
+    EXPECT_EQ(board.state->pst, from_new_game.pst);
+    for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(board.mailbox[sq], snapshot.mailbox[sq]) << sq;
+    EXPECT_EQ(board.occupied_file, snapshot.occupied_file);
+    EXPECT_EQ(board.occupied_diag_h1a8, snapshot.occupied_diag_h1a8);
+    EXPECT_EQ(board.occupied_diag_a1h8, snapshot.occupied_diag_a1h8);
+}
+
+TEST_F(Setup, PieceSquareSumAndKeysOfAnOddPosition) {
+    const char *fen = "r3k2r/1b1n1ppp/p3p3/1pq5/3NP3/P1N1B3/1PP1QPPP/R4RK1 b kq b6 3 17";
+    set_position_from_fen(fen);
+    PackedScore pst = 0;
+    for (int sq = 0; sq < 64; ++sq) pst += piece_square_table[board.mailbox[sq]][sq];
+    EXPECT_EQ(board.state->pst, pst);
+    EXPECT_EQ(board.state->castling, CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+    EXPECT_EQ(board.state->reversible, 3);
+    EXPECT_EQ(board.mailbox[B7], B_LIGHT_BISHOP);
+    EXPECT_EQ(board.mailbox[E3], W_DARK_BISHOP);
+    expect_keys_from_scratch();
+}
+
+TEST_F(Setup, ValidationMessagesInTheirOrder) {
+    struct Case {
+        const char *fen;
+        const char *output;
+        bool irregular;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/1NN1K1N1 w - - 0 1", "", true, true},
+        {"4k3/8/8/8/8/8/8/3QK2Q w - - 0 1", "", true, true},
+        {"4k3/8/8/8/8/N1NNNNNN/NNNN4/N3K3 w - - 0 1", "error positional: knight white > 10\n", true, true},
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "error positional: pawn rank one or eight\n", false, false},
+        {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", "error positional: pawn rank one or eight\n", false, false},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "error positional: king white != 1\n", false, false},
+        {"4k3/8/8/8/8/8/8/K6K b - - 0 1", "error positional: king white != 1\n", false, false},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "error positional: castle illegale\n", false, true},
+        {"4k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", "error positional: castle illegale\n", false, true},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "", false, true},
+        {"4k3/8/8/8/8/8/8/4KR2 w K - 0 1", "error positional: castle illegale\n", false, true},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "", false, true},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "error positional: white capture re\n", false, false},
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", "", false, true},
+        {"4k3/8/8/8/8/3n4/8/4K3 b - - 0 1", "error positional: black catture re\n", false, false},
+        {"4k3/8/8/8/8/8/5p2/4K3 b - - 0 1", "error positional: black catture re\n", false, false},
+        {"8/8/8/8/8/8/8/8 w KQkq - 0 1",
+         "error positional: king white != 1\nerror positional: king black != 1\n"
+         "error positional: castle illegale\n",
+         false, false},
+        // Nine pawns, seventeen pieces, ten queens, a pawn on the first rank and no Black king: every
+        // message once, in the table's order.
+        {"QQQQQQQQ/QQPPPPPP/PPP5/8/8/8/8/P3K3 w - - 0 1",
+         "error positional: king black != 1\nerror positional: queen white > 9\n"
+         "error positional: pawn white > 8\nerror positional: piece white > 16\n"
+         "error positional: pawn rank one or eight\n",
+         true, false},
+        {"4k3/8/8/8/8/8/rrrrrrrr/rrr1K3 w - - 0 1", "error positional: rook black > 10\n", true, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(setup_output(c.fen), c.output) << c.fen;
+        EXPECT_EQ((board.state->material & MATERIAL_IRREGULAR) != 0, c.irregular) << c.fen;
+        EXPECT_EQ(board_ready, c.ready) << c.fen;
+        EXPECT_LT(board.white_king_square, 64) << c.fen;
+        EXPECT_LT(board.black_king_square, 64) << c.fen;
+    }
+}
+
+TEST_F(Setup, CastlingRightsWithoutTheirRookOrKingAreDropped) {
+    struct Case {
+        const char *fen;
+        uint8_t kept;
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 14},
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 9},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
+    };
+    for (const auto &c : cases) {
+        setup_output(c.fen);
+        EXPECT_EQ(board.state->castling, c.kept) << c.fen;
+        expect_keys_from_scratch();
+    }
+}
+
+TEST_F(Setup, APositionWithoutKingsStaysInsideTheBoard) {
+    setup_output("8/8/8/3p4/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(board.white_king_square, A1);
+    EXPECT_EQ(board.black_king_square, A1);
+    EXPECT_FALSE(board_ready);
+    expect_keys_from_scratch();
+}
