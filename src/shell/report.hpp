@@ -24,6 +24,8 @@ const char *score_text(int score, char *buffer);
 // "upperbound", "lowerbound" or "".
 const char *bound_text(int alpha, int score, int beta);
 
+// The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
+void report_time(int64_t elapsed_us);
 int64_t process_cpu_time_us();
 
 } // namespace zephalin

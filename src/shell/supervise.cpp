@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "shell/go.hpp"
 #include "shell/options.hpp"
+#include "shell/report.hpp"
 #include "shell/root.hpp"
 #include "shell/uci.hpp"
 
@@ -12,6 +13,7 @@ namespace zephalin {
 
 namespace {
 
+constexpr int64_t TIME_REPORT_INTERVAL_US = 1000000;
 // The iteration from which the soft, easy and stable limits may end a search.
 constexpr int FIRST_SOFT_STOP_ITERATION = 8;
 // After ponderhit with "Never" the limits count from the hit, as if this much had already passed.
@@ -23,8 +25,10 @@ void poll_search(int iteration) {
     if (!searching) return;
     const int64_t now = now_us();
     const int64_t limit_time = pondering ? 0 : now - clock_origin_us;
+    const int64_t search_time = now - search_start_us;
 
     if (iteration == depth_limit) stop_search();
+    if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(search_time);
     if (limit_time > hard_limit_us) stop_search();
     if (iteration < 0 || iteration >= FIRST_SOFT_STOP_ITERATION) {
         if (limit_time >= soft_limit_us && !score_dropped) stop_search();
