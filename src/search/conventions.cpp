@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "board/keys.hpp"
+#include "board/make_move.hpp"
 
 namespace zephalin {
-
-// Counted by make_move with the White and Black move counters.
-extern uint64_t null_move_count;
 
 // The first 64 bytes of a state record: keys, material, piece-square sum, castling, reversible count,
 // en passant square, captured piece and the attack and x-ray sets.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/ordering.hpp"
 #include "board/types.hpp"
 #include "eval/material.hpp"
 
@@ -19,6 +20,8 @@ constexpr int MATE_BOUND = 25000;        // beyond it a score is a mate score
 constexpr int ZERO_WINDOW_LIMIT = 29999; // zero-window bounds are clamped to +-29999
 constexpr int NO_SCORE = -32750;         // below every real score: no move searched yet
 constexpr int DRAW_SCORE = 0;
+// The evaluation window that allows no estimate (principal-variation lines evaluate fully).
+constexpr int EVAL_WINDOW_UNBOUNDED = 2147418112;
 constexpr int FIFTY_MOVE_LIMIT = 99;         // a reversible count above it is a draw
 constexpr int REPETITION_MIN_REVERSIBLE = 3; // a reversible count above it allows a repetition
 constexpr int NULL_MOVE_EVAL_PENALTY = 5;    // the side that passes gives up a little
@@ -96,6 +99,11 @@ inline void history_reward(uint16_t &counter, int depth) {
 }
 inline void history_penalty(uint16_t &counter, int depth) {
     counter = static_cast<uint16_t>(counter - ((counter * depth) >> 8));
+}
+
+// The counter of a move, asked while its piece still stands on the from-square.
+inline uint16_t &history_counter(uint32_t move) {
+    return history[board.mailbox[move_from(move)]][move_to(move)];
 }
 
 inline void killer_update(uint32_t move) {
