@@ -121,7 +121,7 @@ TEST_F(Setup, ValidationMessagesInTheirOrder) {
     const Case cases[] = {
         {"4k3/8/8/8/8/8/8/1NN1K1N1 w - - 0 1", "", true, true},
         {"4k3/8/8/8/8/8/8/3QK2Q w - - 0 1", "", true, true},
-        {"4k3/8/8/8/8/N1NNNNNN/NNNN4/N3K3 w - - 0 1", "error positional: knight white > 10\n", true, true},
+        {"4k3/8/8/8/8/N1NNNNNN/NNNN4/N3K3 w - - 0 1", "error positional: knight white > 10\n", true, false},
         {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "error positional: pawn rank one or eight\n", false, false},
         {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", "error positional: pawn rank one or eight\n", false, false},
         {"4k3/8/8/8/8/8/8/8 w - - 0 1", "error positional: king white != 1\n", false, false},
@@ -146,7 +146,7 @@ TEST_F(Setup, ValidationMessagesInTheirOrder) {
          "error positional: pawn white > 8\nerror positional: piece white > 16\n"
          "error positional: pawn rank one or eight\n",
          true, false},
-        {"4k3/8/8/8/8/8/rrrrrrrr/rrr1K3 w - - 0 1", "error positional: rook black > 10\n", true, true},
+        {"4k3/8/8/8/8/8/rrrrrrrr/rrr1K3 w - - 0 1", "error positional: rook black > 10\n", true, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(setup_output(c.fen), c.output) << c.fen;

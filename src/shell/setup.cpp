@@ -10,6 +10,7 @@
 #include "eval/material.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
+#include "search/conventions.hpp"
 
 namespace zephalin {
 
@@ -20,26 +21,14 @@ namespace {
 // Part of every set-up pawn key, so that the pawn key of a position never equals its plain XOR sum.
 constexpr uint64_t PAWN_KEY_CONSTANT = 0x74D3C012A8BF965EULL;
 constexpr uint64_t FIRST_AND_EIGHTH_RANKS = 0xFF000000000000FFULL;
-constexpr int32_t EVAL_WINDOW_LOWER = -2147418112, EVAL_WINDOW_UPPER = 2147418112;
 
 int count(PieceCode c) { return popcount(board.piece_bb[c]); }
 
 // More pieces of one kind than the material index can count (nine pawns from a FEN included).
 bool irregular_material() { return !material_fits_index(); }
 
-// Squares attacked by the side Us, from the bitboards alone.
-template <Colour Us> bool square_attacked(int sq) {
-    using S = Side<Us>;
-    const uint64_t *pawn_attackers = Us == White ? pawn_attackers_white : pawn_attackers_black;
-    const uint64_t *pb = board.piece_bb;
-    if (pawn_attackers[sq] & pb[S::pawn]) return true;
-    if (knight_attacks[sq] & pb[S::knight]) return true;
-    if (king_attacks[sq] & pb[S::king]) return true;
-    if (rook_attacks(sq) & (pb[S::rook] | pb[S::queen])) return true;
-    return (bishop_attacks(sq) & (pb[S::light_bishop] | pb[S::dark_bishop] | pb[S::queen])) != 0;
-}
-
-void validate_counts() {
+// Returns whether every check passed.
+bool validate_counts() {
     struct Check {
         bool failed;
         const char *message;
@@ -68,8 +57,13 @@ void validate_counts() {
         {((board.piece_bb[W_PAWN] | board.piece_bb[B_PAWN]) & FIRST_AND_EIGHTH_RANKS) != 0,
          "pawn rank one or eight"},
     };
-    for (const auto &c : checks)
-        if (c.failed) report_position_error(c.message);
+    bool plausible = true;
+    for (const auto &c : checks) {
+        if (!c.failed) continue;
+        report_position_error(c.message);
+        plausible = false;
+    }
+    return plausible;
 }
 
 // A right needs its king and rook at home. The first right that fails is reported; every right that fails
@@ -106,6 +100,21 @@ uint8_t king_square_of(PieceCode king) {
 
 } // namespace
 
+// From the bitboards alone, so that it holds before any attack pass has run.
+template <Colour Us> bool square_attacked(int sq) {
+    using S = Side<Us>;
+    const uint64_t *pawn_attackers = Us == White ? pawn_attackers_white : pawn_attackers_black;
+    const uint64_t *pb = board.piece_bb;
+    if (pawn_attackers[sq] & pb[S::pawn]) return true;
+    if (knight_attacks[sq] & pb[S::knight]) return true;
+    if (king_attacks[sq] & pb[S::king]) return true;
+    if (rook_attacks(sq) & (pb[S::rook] | pb[S::queen])) return true;
+    return (bishop_attacks(sq) & (pb[S::light_bishop] | pb[S::dark_bishop] | pb[S::queen])) != 0;
+}
+
+template bool square_attacked<White>(int sq);
+template bool square_attacked<Black>(int sq);
+
 void report_position_error(const char *text) { emit("error positional: %s\n", text); }
 
 void setup_board() {
@@ -131,7 +140,7 @@ void setup_board() {
     board.occupied = board.piece_bb[WHITE_PIECES] | board.piece_bb[BLACK_PIECES];
 
     if (irregular_material()) st.material |= MATERIAL_IRREGULAR;
-    validate_counts();
+    const bool plausible = validate_counts();
 
     for (uint64_t b = board.occupied; b; b &= b - 1) {
         int sq = lowest_square(b);
@@ -152,7 +161,7 @@ void setup_board() {
                    PAWN_KEY_CONSTANT;
     if (board.white_to_move) st.key ^= side_key;
 
-    evaluate(EVAL_WINDOW_LOWER, EVAL_WINDOW_UPPER, 0);
+    evaluate(-EVAL_WINDOW_UNBOUNDED, EVAL_WINDOW_UNBOUNDED, 0);
 
     // The king of the side not to move could be taken at once.
     bool king_en_prise = false;
@@ -165,9 +174,9 @@ void setup_board() {
         king_en_prise = true;
     }
 
-    const bool playable = count(W_KING) == 1 && count(B_KING) == 1 && !king_en_prise &&
-                          !((board.piece_bb[W_PAWN] | board.piece_bb[B_PAWN]) & FIRST_AND_EIGHTH_RANKS);
-    board_ready = playable;
+    // A position that fails a check is still set up and kept, but no search runs on it: move lists and
+    // make/unmake rely on one king a side, no king en prise, pawns between the ranks, at most sixteen men.
+    board_ready = plausible && !king_en_prise;
 }
 
 } // namespace zephalin

@@ -6,6 +6,7 @@
 #include "board/attacks.hpp"
 #include "board/ordering.hpp"
 #include "board/types.hpp"
+#include "eval/kpk.hpp"
 #include "eval/material.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
@@ -141,6 +142,8 @@ void init_engine_tables() {
     init_shelter_table();
     init_material_table();
     init_piece_square_table();
+    init_kpk_tables();
+    init_unstoppable_pawn_sets();
 }
 
 void engine_main() {
