@@ -128,3 +128,19 @@ TEST(PawnStructure, MirroredPositionsGiveMirroredEntries) {
         EXPECT_EQ(e.white_dark_pawns, m.black_light_pawns) << fen;
     }
 }
+
+// The pawn hash is a fixed table of 65536 entries found by the low 16 bits of the pawn key; start-up
+// zeroes it, so no entry matches a real pawn key before it is computed.
+TEST(PawnHash, EntryByLowKeyBitsAndZeroedAtStartUp) {
+    eval_test::set_fen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    const uint64_t key = board.state->pawn_key;
+    PawnEntry &e = pawn_hash_entry(key);
+    EXPECT_EQ(&e, &pawn_hash[key & 0xFFFF]);
+    EXPECT_EQ(&pawn_hash_entry(key ^ 0x10000), &e); // higher bits only tell entries apart
+    evaluate_pawns(e);
+    EXPECT_EQ(e.key, key);
+    init_pawn_hash();
+    EXPECT_EQ(e.key, 0u);
+    EXPECT_EQ(e.score, 0);
+    EXPECT_EQ(sizeof pawn_hash / sizeof pawn_hash[0], 65536u);
+}
