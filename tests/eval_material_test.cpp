@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/material.hpp"
-#include "eval_test_board.hpp"
+#include "eval_test_setup.hpp"
 
 using namespace zephalin;
 
@@ -96,7 +96,7 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
         bool fits;
     };
     static const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, true},
         {"4k3/8/8/8/8/8/8/QQQ1K3", 2925, false},            // three queens
         {"4k3/8/8/8/8/8/8/QQ2K3", 1950, false},             // two queens
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/P3K3", 100, false}, // nine White pawns
@@ -107,8 +107,9 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
         {"4k3/8/8/8/8/8/8/4K3", 0, true},
     };
     for (const Case &c : cases) {
-        test::fill_board(c.placement);
+        eval_test::set_fen(c.placement);
         EXPECT_EQ(material_fallback(), c.value) << c.placement;
         EXPECT_EQ(material_fits_index(), c.fits) << c.placement;
+        EXPECT_EQ((board.state->material & MATERIAL_IRREGULAR) != 0, !c.fits) << c.placement;
     }
 }

@@ -1,12 +1,42 @@
-// The position evaluation.
+// The position evaluation: lazy estimate, evaluation cache, full evaluation and the gain table.
 #pragma once
 
 #include <cstdint>
 
+#include "board/types.hpp"
+
 namespace zephalin {
 
-// lower/upper: a window from the view of the side that made the last move; move: its low 15 bits.
-// The outcome is in the current PlyState (eval, positional, flags, the attack sets).
+// The window a search passes where no lazy estimate may be taken.
+constexpr int32_t EVAL_UNBOUNDED = 2147418112;
+
+// Finished evaluations by key & EVAL_CACHE_MASK: key bits 16-63 over the side-to-move value in bits 0-15.
+constexpr int EVAL_CACHE_SIZE = 32768;
+constexpr uint64_t EVAL_CACHE_MASK = EVAL_CACHE_SIZE - 1;
+extern uint64_t eval_cache[EVAL_CACHE_SIZE];
+
+// Positional gain of a quiet move by moving piece and from/to: PieceCode * 4095 + (move & 0xFFF). The row
+// stride of 4095 overlaps one from = to pair per row; the one extra entry keeps the last row's never-used
+// 0xFFF pair inside the table.
+constexpr int GAIN_ROW_STRIDE = 4095;
+constexpr int GAIN_TABLE_SIZE = 16 * GAIN_ROW_STRIDE + 1;
+extern int16_t gain_table[GAIN_TABLE_SIZE];
+constexpr int gain_index(int piece, uint32_t move) {
+    return piece * GAIN_ROW_STRIDE + static_cast<int>(move & 0xFFF);
+}
+
+void clear_eval_cache();
+
+// The blend of a packed score by the phase (32 with every piece on the board, more after promotions).
+constexpr int FULL_PHASE = 32;
+int blend_phase(PackedScore score, int phase);
+
+// Past 50 reversible half-moves the value shrinks toward 0, reaching 14/64 of itself at 100.
+constexpr int FIFTY_MOVE_DAMPING_START = 50, FIFTY_MOVE_DAMPING_END = 114;
+int fifty_move_damping(int value, int reversible);
+
+// lower/upper: a window from the view of the side that made the last move; move: its low 15 bits (0 at the
+// root). The outcome is in the current PlyState (eval, positional, flags, lazy_count, the attack sets).
 void evaluate(int32_t lower, int32_t upper, uint32_t move);
 
 } // namespace zephalin

@@ -7,6 +7,7 @@
 #include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
+#include "eval/material.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
@@ -23,19 +24,8 @@ constexpr uint64_t FIRST_AND_EIGHTH_RANKS = 0xFF000000000000FFULL;
 
 int count(PieceCode c) { return popcount(board.piece_bb[c]); }
 
-bool irregular_material() {
-    // More pieces of one code than the material index can count.
-    struct Limit {
-        PieceCode code;
-        int most;
-    };
-    static const Limit limits[] = {{W_QUEEN, 1},        {B_QUEEN, 1},        {W_ROOK, 2},   {B_ROOK, 2},
-                                   {W_LIGHT_BISHOP, 1}, {B_LIGHT_BISHOP, 1}, {W_KNIGHT, 2}, {B_KNIGHT, 2},
-                                   {W_DARK_BISHOP, 1},  {B_DARK_BISHOP, 1}};
-    for (const auto &l : limits)
-        if (count(l.code) > l.most) return true;
-    return false;
-}
+// More pieces of one kind than the material index can count (nine pawns from a FEN included).
+bool irregular_material() { return !material_fits_index(); }
 
 // Returns whether every check passed.
 bool validate_counts() {
