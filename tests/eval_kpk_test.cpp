@@ -123,6 +123,11 @@ TEST_F(Kpk, ImpossiblePlacementsAreNeverWins) {
     EXPECT_FALSE(kpk_waiter_wins(E4, E4, A2)); // kings on one square
     EXPECT_FALSE(kpk_mover_wins(E2, A8, E2));  // king on the pawn
     EXPECT_FALSE(kpk_mover_wins(A1, D6, E5));  // lone king in check, pawn side to move
+    // Pawns on the first or last rank fall outside the tables, even at their ends.
+    for (int pawn : {A1, H1, A8, H8}) {
+        EXPECT_FALSE(kpk_mover_wins(A1, A1, pawn));
+        EXPECT_FALSE(kpk_waiter_wins(H8, H8, pawn));
+    }
 }
 
 TEST_F(Kpk, EveryPositionAgreesWithAPlainSearch) {

@@ -2,6 +2,7 @@
 
 #include "eval/material.hpp"
 #include "eval_test_setup.hpp"
+#include "shell/position.hpp"
 
 using namespace zephalin;
 
@@ -112,4 +113,18 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
         EXPECT_EQ(material_fits_index(), c.fits) << c.placement;
         EXPECT_EQ((board.state->material & MATERIAL_IRREGULAR) != 0, !c.fits) << c.placement;
     }
+}
+
+// A second queen leaves the index; once it is taken the index describes the material exactly again.
+TEST(MaterialCounts, IndexIsRightAgainWhenTheExtraQueenGoes) {
+    eval_test::set_fen("3qk3/1P6/8/8/8/8/8/Q3K3 w - - 0 1");
+    play_move(make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN));
+    EXPECT_TRUE(board.state->material & MATERIAL_IRREGULAR);
+    EXPECT_FALSE(material_fits_index());
+    EXPECT_EQ(material_fallback(), 975);
+    play_move(make_move_word(D8, B8));
+    EXPECT_TRUE(material_fits_index());
+    const Config queens{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(material_index(board.state->material), queens.index());
+    EXPECT_EQ(material_table[queens.index()].flags, FLAG_WHITE_PIECES | FLAG_BLACK_PIECES | ENDING_QUEENS);
 }

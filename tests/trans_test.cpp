@@ -22,6 +22,7 @@ bool entry_is_zero(const TransEntry &e) {
 // The stores without a key argument work on the current position; the fixture gives it a key.
 struct TransTable : ::testing::Test {
     void SetUp() override {
+        trans_allocator = trans_calloc; // other tests may have left a test allocator in place
         trans_resize(TRANS_MIN_MEGABYTES);
         board.state = &board.state_stack[1];
         set_current_key(KEY_A);

@@ -20,12 +20,16 @@ extern uint8_t kpk_waiter[KPK_TABLE_SIZE]; // the lone king to move
 constexpr int kpk_index(int pawn_king, int lone_king, int pawn) {
     return (pawn_king * 64 + lone_king) * KPK_PAWN_RANKS + (rank_of(pawn) - 1);
 }
-// Whether the position wins for the pawn's side; a White pawn on ranks 2-7 only.
+// Whether the position wins for the side of the White pawn. A pawn on the first or last rank (only a
+// hand-made position has one) lies outside the tables and is never a win.
+constexpr bool kpk_pawn_in_tables(int pawn) { return pawn >= A2 && pawn <= H7; }
 inline bool kpk_mover_wins(int pawn_king, int lone_king, int pawn) {
-    return (kpk_mover[kpk_index(pawn_king, lone_king, pawn)] >> file_of(pawn)) & 1;
+    return kpk_pawn_in_tables(pawn) &&
+           ((kpk_mover[kpk_index(pawn_king, lone_king, pawn)] >> file_of(pawn)) & 1);
 }
 inline bool kpk_waiter_wins(int pawn_king, int lone_king, int pawn) {
-    return (kpk_waiter[kpk_index(pawn_king, lone_king, pawn)] >> file_of(pawn)) & 1;
+    return kpk_pawn_in_tables(pawn) &&
+           ((kpk_waiter[kpk_index(pawn_king, lone_king, pawn)] >> file_of(pawn)) & 1);
 }
 
 // Computes both win tables by a retrograde analysis from the safe promotions.

@@ -5,8 +5,12 @@
 
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
+#include "shell/position.hpp"
 
 namespace zephalin {
+
+// The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
+static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);
 
 // The first 64 bytes of a state record: keys, material, piece-square sum, castling, reversible count,
 // en passant square, captured piece and the attack and x-ray sets.

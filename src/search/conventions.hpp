@@ -35,13 +35,10 @@ constexpr uint32_t MOVE_EP_OR_PROMOTION_BITS = 0x6000;
 constexpr int SEARCH_ROOT_SLOT = 1;
 
 // The ply bound of the search. A node at MAX_SEARCH_PLY makes no move and returns its static evaluation,
-// so no search writes past state slot SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 (its children's best-move
-// field) nor past key_history entry game plies + MAX_SEARCH_PLY. The position command accepts at most
-// MAX_GAME_PLIES moves; the key list then still has room for the deepest line.
+// so no search writes past state slot SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 (the best-move field of its
+// parent's children) nor past key_history entry root + MAX_SEARCH_PLY. The position command leaves room
+// for this many keys above the game's last move (SEARCH_KEY_RESERVE).
 constexpr int MAX_SEARCH_PLY = 200;
-constexpr int MAX_GAME_PLIES = 800;
-static_assert(MAX_GAME_PLIES + MAX_SEARCH_PLY + 1 < KEY_HISTORY_SIZE);
-static_assert(MAX_GAME_PLIES + 1 < STATE_STACK_SIZE);
 static_assert(SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 < STATE_STACK_SIZE);
 
 inline int search_ply() { return static_cast<int>(board.state - &board.state_stack[SEARCH_ROOT_SLOT]); }

@@ -60,8 +60,6 @@ inline void set_upper(TransEntry &e, int depth, int value) {
     e.age = trans_age;
 }
 
-void *calloc_allocator(std::size_t count, std::size_t size) { return std::calloc(count, size); }
-
 } // namespace
 
 TransEntry *trans_table = fallback_table;
@@ -70,7 +68,9 @@ uint64_t trans_mask = TRANS_MIN_ENTRIES - TRANS_BUCKET_SIZE;
 uint8_t trans_age = 0;
 bool trans_allocated = false;
 alignas(64) PvEntry pv_table[PV_TABLE_SIZE];
-TransAllocator trans_allocator = calloc_allocator;
+TransAllocator trans_allocator = trans_calloc;
+
+void *trans_calloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
 
 int trans_resize(int megabytes) {
     if (megabytes < TRANS_MIN_MEGABYTES) megabytes = TRANS_MIN_MEGABYTES;

@@ -60,6 +60,7 @@ void trans_next_age();
 // The allocator of trans_resize: calloc semantics. Tests replace it to see a failing allocation.
 using TransAllocator = void *(*)(std::size_t count, std::size_t size);
 extern TransAllocator trans_allocator;
+void *trans_calloc(std::size_t count, std::size_t size); // the allocator the engine runs with
 
 void trans_store_lower(uint64_t key, uint32_t move, int depth, int value);
 void trans_store_upper(uint64_t key, int depth, int value);

@@ -5,6 +5,7 @@
 
 #include "board/make_move.hpp"
 #include "board/types.hpp"
+#include "eval/evaluate.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
 
@@ -217,6 +218,7 @@ void handle_position(const char *text) {
     }
     Word second = next_word(p);
     if (second.is("moves")) apply_moves(second.next);
+    if (new_game_pending) std::memset(gain_table, 0, sizeof gain_table);
 }
 
 } // namespace zephalin

@@ -6,8 +6,10 @@
 #include "board/attacks.hpp"
 #include "board/ordering.hpp"
 #include "board/types.hpp"
+#include "eval/evaluate.hpp"
 #include "eval/kpk.hpp"
 #include "eval/material.hpp"
+#include "eval/pawns.hpp"
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
 #include "search/trans.hpp"
@@ -96,7 +98,9 @@ void new_game() {
     board.key_history_top = 0;
     setup_board();
     trans_clear();
+    clear_eval_cache();
     reset_history();
+    std::memset(gain_table, 0, sizeof gain_table);
 }
 
 void quit_engine() { std::exit(0); }
@@ -135,6 +139,7 @@ void init_engine_tables() {
     static bool done = false;
     if (done) return;
     done = true;
+    init_pawn_hash();
     trans_resize(HASH_DEFAULT_MB);
     reset_history();
     init_capture_order();

@@ -1,14 +1,16 @@
-// zephalin-bench COMMAND ARGS...: the tools that time the engine's parts. Not part of the engine.
+// zephalin-bench COMMAND ARGS...: tools that time the engine's own code. Not part of the engine.
 #include <cstring>
 
 #include "platform/platform.hpp"
 
-// Every command: its name, and an entry `int NAME_command(int argc, char **argv)` in its own file, which
-// receives the arguments after the command word. Adding a command is one X(...) here.
-#define BENCH_COMMANDS(X) X(perft)
+// Every command: its name, and an entry `int zephalin::NAME_command(int argc, char **argv)` in its own
+// file, which receives the arguments after the command word. Adding a command is one X(...) here.
+#define BENCH_COMMANDS(X) X(perft) X(bench)
 
+namespace zephalin {
 #define DECLARE_COMMAND(name) int name##_command(int argc, char **argv);
 BENCH_COMMANDS(DECLARE_COMMAND)
+} // namespace zephalin
 
 namespace {
 
@@ -17,7 +19,7 @@ struct BenchCommand {
     int (*run)(int argc, char **argv);
 };
 
-#define LIST_COMMAND(name) {#name, name##_command},
+#define LIST_COMMAND(name) {#name, zephalin::name##_command},
 constexpr BenchCommand COMMANDS[] = {BENCH_COMMANDS(LIST_COMMAND)};
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "shell/report.hpp"
 #include "shell/uci.hpp"
 
-using namespace zephalin;
+namespace zephalin {
 
 int perft_command(int argc, char **argv) {
     if (argc < 1) {
@@ -51,3 +51,5 @@ int perft_command(int argc, char **argv) {
     emit("nodes %" PRIu64 "\n", total);
     return 0;
 }
+
+} // namespace zephalin

@@ -1,0 +1,400 @@
+#!/usr/bin/env node
+// Plays a match between two UCI engines under a real clock (base time plus increment). The engines
+// alternate colours over a set of opening lines; chess.js, not either engine, decides whether every move
+// is legal and when a game ends by mate, stalemate or a draw. Writes the games as PGN and prints the
+// score and every forfeit by kind. Exits with status 1 when --fail-on-forfeit is given and the first
+// engine forfeited a game, with status 2 on a usage or set-up error.
+"use strict";
+
+const { spawn, spawnSync } = require("child_process");
+const fs = require("fs");
+const path = require("path");
+
+const HERE = __dirname;
+
+const USAGE = `usage: match.js [options]
+  --engine PATH        the engine under test (default: build/release/zephalin)
+  --opponent PATH      the other engine (default: stockfish, looked up in PATH and /usr/games)
+  --games N            number of games (default 10); colours alternate, each opening is played twice
+  --tc BASE+INC        clock in seconds, e.g. 1+0.05 (default) or 60+0.6
+  --openings FILE      opening lines, one per line, moves in coordinate notation (default: openings.txt)
+  --pgn FILE           where to write the games (default: match.pgn)
+  --option NAME=VALUE  a UCI option for the engine under test (repeatable)
+  --opponent-option NAME=VALUE  a UCI option for the opponent (repeatable)
+  --hang-grace MS      how long past its flag an engine may stay silent before it is called hung (default 5000)
+  --max-plies N        a game that reaches N plies is adjudicated a draw (default 600)
+  --fail-on-forfeit    exit 1 if the engine under test forfeited any game
+  --quiet              print only the summary`;
+
+// The kinds of forfeit, in the order they are reported.
+const FORFEITS = ["illegal move", "crash", "hang", "loss on time"];
+
+function parseArgs(argv) {
+    const opts = {
+        engine: path.join(HERE, "..", "..", "build", "release", "zephalin"),
+        opponent: "stockfish",
+        games: 10,
+        tc: "1+0.05",
+        openings: path.join(HERE, "openings.txt"),
+        pgn: "match.pgn",
+        engineOptions: [],
+        opponentOptions: [],
+        hangGrace: 5000,
+        maxPlies: 600,
+        failOnForfeit: false,
+        quiet: false,
+    };
+    for (let i = 0; i < argv.length; ++i) {
+        const a = argv[i];
+        const value = () => {
+            if (i + 1 >= argv.length) usageError(`${a} needs a value`);
+            return argv[++i];
+        };
+        if (a === "--engine") opts.engine = value();
+        else if (a === "--opponent") opts.opponent = value();
+        else if (a === "--games") opts.games = parseInt(value(), 10);
+        else if (a === "--tc") opts.tc = value();
+        else if (a === "--openings") opts.openings = value();
+        else if (a === "--pgn") opts.pgn = value();
+        else if (a === "--option") opts.engineOptions.push(parseOption(value()));
+        else if (a === "--opponent-option") opts.opponentOptions.push(parseOption(value()));
+        else if (a === "--hang-grace") opts.hangGrace = parseInt(value(), 10);
+        else if (a === "--max-plies") opts.maxPlies = parseInt(value(), 10);
+        else if (a === "--fail-on-forfeit") opts.failOnForfeit = true;
+        else if (a === "--quiet") opts.quiet = true;
+        else if (a === "--help" || a === "-h") {
+            console.log(USAGE);
+            process.exit(0);
+        } else usageError(`unknown argument ${a}`);
+    }
+    const m = /^(\d+(?:\.\d+)?)\+(\d+(?:\.\d+)?)$/.exec(opts.tc);
+    if (!m) usageError(`--tc wants BASE+INC in seconds, got ${opts.tc}`);
+    opts.baseMs = Math.round(parseFloat(m[1]) * 1000);
+    opts.incMs = Math.round(parseFloat(m[2]) * 1000);
+    if (!(opts.games > 0)) usageError("--games wants a positive number");
+    return opts;
+}
+
+function parseOption(text) {
+    const eq = text.indexOf("=");
+    if (eq <= 0) usageError(`an option is NAME=VALUE, got ${text}`);
+    return [text.slice(0, eq), text.slice(eq + 1)];
+}
+
+function usageError(message) {
+    console.error(`match.js: ${message}\n${USAGE}`);
+    process.exit(2);
+}
+
+// chess.js lives in node_modules beside this script; install it from the committed lock file if missing.
+function loadChess() {
+    const modules = path.join(HERE, "node_modules", "chess.js");
+    if (!fs.existsSync(modules)) {
+        const lock = fs.existsSync(path.join(HERE, "package-lock.json"));
+        const args = lock ? ["ci", "--no-audit", "--no-fund"] : ["install", "--no-audit", "--no-fund", "chess.js"];
+        const r = spawnSync("npm", args, { cwd: HERE, stdio: ["ignore", "inherit", "inherit"] });
+        if (r.status !== 0) {
+            console.error("match.js: npm could not install chess.js");
+            process.exit(2);
+        }
+    }
+    return require(modules).Chess;
+}
+
+function resolveEngine(name) {
+    if (name.includes("/")) return path.resolve(name);
+    const dirs = (process.env.PATH || "").split(":").concat(["/usr/games", "/usr/local/games"]);
+    for (const d of dirs) {
+        const p = path.join(d, name);
+        try {
+            fs.accessSync(p, fs.constants.X_OK);
+            return p;
+        } catch (e) {}
+    }
+    return null;
+}
+
+// One UCI engine process with a line reader. Every wait has a deadline, so a silent engine cannot
+// stall the match.
+class Engine {
+    constructor(file, options) {
+        this.file = file;
+        this.options = options;
+        this.name = path.basename(file);
+        this.proc = null;
+    }
+
+    start() {
+        this.lines = [];
+        this.waiter = null;
+        this.exited = false;
+        this.exitText = "";
+        this.stderrTail = "";
+        this.proc = spawn(this.file, [], { stdio: ["pipe", "pipe", "pipe"] });
+        let pending = "";
+        this.proc.stdout.on("data", (chunk) => {
+            pending += chunk.toString("latin1");
+            let nl;
+            while ((nl = pending.indexOf("\n")) >= 0) {
+                const line = pending.slice(0, nl).replace(/\r$/, "");
+                pending = pending.slice(nl + 1);
+                this.lines.push({ line, at: performanceNow() });
+            }
+            this.wake();
+        });
+        this.proc.stderr.on("data", (chunk) => {
+            this.stderrTail = (this.stderrTail + chunk.toString("latin1")).slice(-2000);
+        });
+        this.proc.stdin.on("error", () => {}); // a dead engine's pipe; the exit handler reports it
+        this.proc.on("error", (err) => this.markExited(`could not start: ${err.message}`));
+        this.proc.on("exit", (code, signal) =>
+            this.markExited(signal ? `killed by signal ${signal}` : `exited with status ${code}`));
+    }
+
+    markExited(text) {
+        if (this.exited) return;
+        this.exited = true;
+        this.exitText = text;
+        this.wake();
+    }
+
+    wake() {
+        if (this.waiter) {
+            const w = this.waiter;
+            this.waiter = null;
+            w();
+        }
+    }
+
+    send(line) {
+        if (!this.exited) this.proc.stdin.write(line + "\n");
+    }
+
+    // Waits for the first line that satisfies test. Resolves to { line, at }, or to { exited: true } or
+    // { timeout: true }.
+    async waitFor(test, timeoutMs) {
+        const deadline = performanceNow() + timeoutMs;
+        for (;;) {
+            while (this.lines.length) {
+                const entry = this.lines.shift();
+                if (test(entry.line)) return entry;
+            }
+            if (this.exited) return { exited: true };
+            const left = deadline - performanceNow();
+            if (left <= 0) return { timeout: true };
+            await new Promise((resolve) => {
+                const timer = setTimeout(() => {
+                    this.waiter = null;
+                    resolve();
+                }, left);
+                this.waiter = () => {
+                    clearTimeout(timer);
+                    resolve();
+                };
+            });
+        }
+    }
+
+    // Starts the process and runs the UCI handshake; returns an error text or null.
+    async init() {
+        this.start();
+        this.send("uci");
+        const options = new Set();
+        const ok = await this.waitFor((l) => {
+            const m = /^option name (.*?) type /.exec(l);
+            if (m) options.add(m[1]);
+            const id = /^id name (.*)$/.exec(l);
+            if (id) this.name = id[1].trim();
+            return l.trim() === "uciok";
+        }, 10000);
+        if (ok.exited) return `${this.exitText} before uciok`;
+        if (ok.timeout) return "no uciok within 10 s";
+        // One thread and a modest table unless the caller says otherwise; no opening book.
+        const wanted = new Map([["Threads", "1"], ["Hash", "16"], ["OwnBook", "false"]]);
+        for (const [k, v] of this.options) wanted.set(k, v);
+        for (const [k, v] of wanted) if (options.has(k)) this.send(`setoption name ${k} value ${v}`);
+        return this.sync(10000);
+    }
+
+    async sync(timeoutMs) {
+        this.send("isready");
+        const r = await this.waitFor((l) => l.trim() === "readyok", timeoutMs);
+        if (r.exited) return `${this.exitText} before readyok`;
+        if (r.timeout) return `no readyok within ${timeoutMs / 1000} s`;
+        return null;
+    }
+
+    // Kills the process and waits until it is gone, so that the next game starts a fresh one.
+    async kill() {
+        if (!this.proc || this.exited) return;
+        this.proc.kill("SIGKILL");
+        await this.waitFor(() => false, 5000);
+    }
+
+    async quit() {
+        if (!this.proc || this.exited) return;
+        this.send("quit");
+        const r = await this.waitFor(() => false, 1000);
+        if (!r.exited) await this.kill();
+    }
+}
+
+function performanceNow() {
+    return Number(process.hrtime.bigint() / 1000n) / 1000;
+}
+
+function readOpenings(file) {
+    const lines = fs
+        .readFileSync(file, "utf8")
+        .split("\n")
+        .map((l) => l.replace(/#.*/, "").trim())
+        .filter((l) => l.length);
+    if (!lines.length) usageError(`no opening lines in ${file}`);
+    return lines.map((l) => l.split(/\s+/));
+}
+
+// The legal move that a coordinate text names, or null. The promotion letter must be given exactly
+// when the move promotes, in lower case as UCI writes it.
+function findMove(chess, text) {
+    const m = /^([a-h][1-8])([a-h][1-8])([nbrq]?)$/.exec(text);
+    if (!m) return null;
+    for (const move of chess.moves({ verbose: true })) {
+        if (move.from === m[1] && move.to === m[2] && (move.promotion || "") === m[3]) return move;
+    }
+    return null;
+}
+
+// How a finished position ends the game, or null while it goes on.
+function gameEnd(chess, maxPlies) {
+    if (chess.isCheckmate()) return { result: chess.turn() === "w" ? "0-1" : "1-0", reason: "checkmate" };
+    if (chess.isStalemate()) return { result: "1/2-1/2", reason: "stalemate" };
+    if (chess.isInsufficientMaterial()) return { result: "1/2-1/2", reason: "insufficient material" };
+    if (chess.isThreefoldRepetition()) return { result: "1/2-1/2", reason: "threefold repetition" };
+    if (chess.isDrawByFiftyMoves()) return { result: "1/2-1/2", reason: "fifty-move rule" };
+    if (chess.history().length >= maxPlies) return { result: "1/2-1/2", reason: "adjudicated: game too long" };
+    return null;
+}
+
+async function playGame(Chess, opts, white, black, opening) {
+    const chess = new Chess();
+    const moves = [];
+    for (const text of opening) {
+        const move = findMove(chess, text);
+        if (!move) throw new Error(`opening line ${opening.join(" ")}: ${text} is not legal`);
+        chess.move(move);
+        moves.push(text);
+    }
+    const clock = { w: opts.baseMs, b: opts.baseMs };
+    const engines = { w: white, b: black };
+    for (const side of ["w", "b"]) {
+        const e = engines[side];
+        if (!e.proc || e.exited) {
+            const err = await e.init();
+            if (err) return forfeit(chess, side, "crash", `${e.name}: ${err}`);
+        }
+        e.send("ucinewgame");
+        const err = await e.sync(10000);
+        if (err) await e.kill();
+        if (err) return forfeit(chess, side, err.includes("no readyok") ? "hang" : "crash", `${e.name}: ${err}`);
+    }
+    for (;;) {
+        const end = gameEnd(chess, opts.maxPlies);
+        if (end) return { chess, ...end };
+        const side = chess.turn();
+        const e = engines[side];
+        e.lines = []; // nothing said before this move counts as its answer
+        e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
+        e.send(`go wtime ${clock.w} btime ${clock.b} winc ${opts.incMs} binc ${opts.incMs}`);
+        const started = performanceNow();
+        const answer = await e.waitFor((l) => /^bestmove(\s|$)/.test(l), clock[side] + opts.hangGrace);
+        if (answer.exited) return forfeit(chess, side, "crash", `${e.name} ${e.exitText}; ${e.stderrTail.trim()}`);
+        if (answer.timeout) {
+            await e.kill();
+            return forfeit(chess, side, "hang", `${e.name} gave no bestmove ${opts.hangGrace} ms past its flag`);
+        }
+        const used = answer.at - started;
+        clock[side] -= used;
+        if (clock[side] < 0) {
+            return forfeit(chess, side, "loss on time", `${e.name} used ${used.toFixed(0)} ms, ${(-clock[side]).toFixed(0)} ms too many`);
+        }
+        clock[side] += opts.incMs;
+        const text = answer.line.trim().split(/\s+/)[1] || "";
+        const move = findMove(chess, text);
+        if (!move) return forfeit(chess, side, "illegal move", `${e.name} played "${text}" in ${chess.fen()}`);
+        chess.move(move);
+        moves.push(text);
+    }
+}
+
+function forfeit(chess, side, kind, detail) {
+    return { chess, result: side === "w" ? "0-1" : "1-0", reason: kind, forfeit: { side, kind, detail } };
+}
+
+async function main() {
+    const opts = parseArgs(process.argv.slice(2));
+    const Chess = loadChess();
+    const enginePath = resolveEngine(opts.engine);
+    const opponentPath = resolveEngine(opts.opponent);
+    if (!enginePath || !fs.existsSync(enginePath)) usageError(`engine not found: ${opts.engine}`);
+    if (!opponentPath) usageError(`opponent not found: ${opts.opponent} (apt-get install -y ${opts.opponent})`);
+    const openings = readOpenings(opts.openings);
+    const engine = new Engine(enginePath, opts.engineOptions);
+    const opponent = new Engine(opponentPath, opts.opponentOptions);
+    for (const e of [engine, opponent]) {
+        const err = await e.init();
+        if (err) {
+            console.error(`match.js: ${e.file}: ${err}`);
+            process.exit(2);
+        }
+    }
+    const score = { wins: 0, draws: 0, losses: 0 };
+    const forfeits = { engine: [], opponent: [] };
+    const pgn = [];
+    const date = new Date().toISOString().slice(0, 10).replace(/-/g, ".");
+    for (let g = 0; g < opts.games; ++g) {
+        const opening = openings[Math.floor(g / 2) % openings.length];
+        const engineWhite = g % 2 === 0;
+        const [white, black] = engineWhite ? [engine, opponent] : [opponent, engine];
+        const game = await playGame(Chess, opts, white, black, opening);
+        const engineResult =
+            game.result === "1/2-1/2" ? "draw" : (game.result === "1-0") === engineWhite ? "win" : "loss";
+        score[engineResult === "win" ? "wins" : engineResult === "draw" ? "draws" : "losses"] += 1;
+        if (game.forfeit) {
+            const whose = (game.forfeit.side === "w") === engineWhite ? "engine" : "opponent";
+            forfeits[whose].push({ game: g + 1, ...game.forfeit });
+        }
+        const c = game.chess;
+        c.setHeader("Event", "Zephalin match");
+        c.setHeader("Site", "local");
+        c.setHeader("Date", date);
+        c.setHeader("Round", String(g + 1));
+        c.setHeader("White", white.name);
+        c.setHeader("Black", black.name);
+        c.setHeader("Result", game.result);
+        c.setHeader("TimeControl", `${opts.baseMs / 1000}+${opts.incMs / 1000}`);
+        c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);
+        pgn.push(c.pgn() + "\n"); // chess.js ends the move text with the result
+        if (!opts.quiet) {
+            const line = `game ${g + 1}: ${white.name} - ${black.name} ${game.result} (${game.reason}, ${c.history().length} plies)`;
+            console.log(game.forfeit ? `${line}: ${game.forfeit.detail}` : line);
+        }
+    }
+    fs.writeFileSync(opts.pgn, pgn.join("\n"));
+    await engine.quit();
+    await opponent.quit();
+
+    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${opts.tc}`);
+    console.log(`${engine.name}: ${score.wins} wins, ${score.draws} draws, ${score.losses} losses`);
+    for (const [who, e] of [["engine", engine], ["opponent", opponent]]) {
+        const counts = FORFEITS.map((k) => `${k} ${forfeits[who].filter((f) => f.kind === k).length}`);
+        console.log(`forfeits by ${e.name}: ${counts.join(", ")}`);
+        for (const f of forfeits[who]) console.log(`  game ${f.game}: ${f.kind}: ${f.detail}`);
+    }
+    console.log(`games written to ${opts.pgn}`);
+    process.exit(opts.failOnForfeit && forfeits.engine.length ? 1 : 0);
+}
+
+main().catch((err) => {
+    console.error(`match.js: ${err.stack || err}`);
+    process.exit(2);
+});
