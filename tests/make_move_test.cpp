@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "board/attacks.hpp"
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "board/perft.hpp"
 #include "test_position.hpp"
 
 using namespace zephalin;
@@ -195,4 +199,47 @@ TEST(MakeMove, OnlyWhiteMovesAreCounted) {
     EXPECT_EQ(white_move_count - white, 2u);
     EXPECT_EQ(black_move_count - black, 1u);
     EXPECT_EQ(null_move_count, nulls);
+}
+
+// Random legal play, with occasional take-backs: after every make the incremental fields equal the
+// recomputation, and taking everything back restores the start bit for bit.
+TEST(MakeMove, RandomPlayKeepsIncrementalFieldsExact) {
+    const char *starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+    std::mt19937 random(7);
+    for (const char *fen : starts) {
+        for (int game = 0; game < 20; ++game) {
+            load_fen(fen);
+            const Snapshot start = snapshot();
+            std::vector<Move> line;
+            for (int ply = 0; ply < 80; ++ply) {
+                if (!line.empty() && random() % 5 == 0) {
+                    unmake_legal_move(line.back());
+                    line.pop_back();
+                    continue;
+                }
+                Move list[MOVE_LIST_SIZE];
+                Move *end = gen_all_moves(list);
+                std::vector<Move> moves(list, end);
+                std::shuffle(moves.begin(), moves.end(), random);
+                bool made = false;
+                for (Move m : moves) {
+                    if (make_legal_move(m)) {
+                        line.push_back(m & MOVE_MASK);
+                        made = true;
+                        break;
+                    }
+                }
+                if (!made) break;
+                expect_consistent(std::string(fen) + " after " + std::to_string(line.size()) + " moves");
+                if (::testing::Test::HasFailure()) return;
+            }
+            while (!line.empty()) {
+                unmake_legal_move(line.back());
+                line.pop_back();
+            }
+            EXPECT_TRUE(same(snapshot(), start)) << fen;
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include "board/attacks.hpp"
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
+#include "board/ordering.hpp"
+#include "eval/attack_pass.hpp"
 #include "eval/tables.hpp"
 
 namespace zephalin::testing {
@@ -21,6 +23,8 @@ void init_tables_once() {
     if (done) return;
     init_attack_tables();
     init_piece_square_table();
+    init_capture_order();
+    reset_history();
     done = true;
 }
 
@@ -137,6 +141,7 @@ void load_fen(const std::string &fen) {
     s.pst = d.pst;
     board.key_history_top = 0;
     board.key_history[0] = s.key;
+    attack_pass();
 }
 
 std::string board_fen() {

@@ -22,7 +22,7 @@ struct Derived {
 Derived derive_from_mailbox();
 
 // Sets the board up from a FEN into record 0 (mailbox, side, castling, en passant, half-move count),
-// derives the rest, and runs the attack pass when one is linked. The en-passant square is kept only
+// derives the rest, and runs the attack pass. The en-passant square is kept only
 // when a pawn of the side to move can take on it, as make leaves it.
 void load_fen(const std::string &fen);
 

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "board/perft.hpp"
+#include "test_position.hpp"
+
+using namespace zephalin;
+using namespace zephalin::testing;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct PerftCase {
+    const char *fen;
+    int depth;
+    uint64_t nodes;
+};
+
+// The six positions usually used to check a move generator; the counts agree with an independent engine.
+const PerftCase kShallow[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 81467},
+};
+
+const PerftCase kDeep[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 5, 4865609},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4, 4085603},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3065277},
+};
+
+} // namespace
+
+TEST(Perft, StandardPositions) {
+    for (const PerftCase &c : kShallow) {
+        load_fen(c.fen);
+        EXPECT_EQ(perft(c.depth), c.nodes) << c.fen;
+    }
+}
+
+TEST(Perft, StandardPositionsDeep) {
+    if (kSanitized) GTEST_SKIP() << "the deep counts run in the release build";
+    for (const PerftCase &c : kDeep) {
+        load_fen(c.fen);
+        EXPECT_EQ(perft(c.depth), c.nodes) << c.fen;
+    }
+}
+
+// A position and its colour-flipped mirror have the same move tree.
+TEST(Perft, MirroredPositionsCountAlike) {
+    for (const PerftCase &c : kShallow) {
+        const std::string mirrored = mirror_fen(c.fen);
+        load_fen(mirrored);
+        EXPECT_EQ(perft(c.depth), c.nodes) << mirrored;
+    }
+}
+
+// Positions reached by random play (checks, pins, en passant, promotions, castling rights), with the
+// counts of an independent engine; written by tools/gen_perft_data.py.
+TEST(Perft, RandomPlayPositions) {
+    std::ifstream in(std::string(ZEPHALIN_TEST_DATA) + "/perft_random.txt");
+    ASSERT_TRUE(in) << "tests/data/perft_random.txt is missing";
+    std::string line;
+    int positions = 0, in_check = 0;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const size_t a = line.find(';'), b = line.find(';', a + 1);
+        const std::string fen = line.substr(0, a);
+        const int depth = std::stoi(line.substr(a + 1, b - a - 1));
+        const uint64_t nodes = std::stoull(line.substr(b + 1));
+        load_fen(fen);
+        in_check += (board.white_to_move ? board.state->black_checkers : board.state->white_checkers) != 0;
+        EXPECT_EQ(perft(depth), nodes) << fen;
+        ++positions;
+    }
+    EXPECT_GE(positions, 200);
+    EXPECT_GT(in_check, 0);
+}
