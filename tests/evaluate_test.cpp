@@ -257,8 +257,18 @@ TEST_F(Evaluation, PawnEndings) {
     // Draws: the rook pawn with the defending king in its corner, the pawn that cannot be escorted.
     for (const char *fen : {"k7/P7/8/8/8/8/8/7K w - - 0 1", "k7/P7/8/8/8/8/8/7K b - - 0 1",
                             "k7/8/K7/P7/8/8/8/8 w - - 0 1", "k7/8/K7/P7/8/8/8/8 b - - 0 1",
-                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1"})
+                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1",
+                            "4P3/8/8/8/8/8/8/k1K5 w - - 0 1", "8/8/8/8/8/8/8/K1k1p3 b - - 0 1"})
         EXPECT_EQ(evaluate_fen(fen).eval, 0) << fen;
+    // A race: the a-pawn outruns the Black king while the h-pawn, shut in by its own king, is no runner.
+    // With White to move it is worth 50 * 5 + 150 more; with Black to move the h-pawn is too close.
+    for (const char *fen : {"8/8/P7/8/7p/8/8/2K4k w - - 0 1", "8/8/P7/8/7p/8/8/2K4k b - - 0 1"}) {
+        const PlyState &st = evaluate_fen(fen);
+        const MaterialEntry &m = material_table[material_index(st.material)];
+        const int base = (m.value + endgame(pawn_hash_entry(st.pawn_key).score + st.pst)) * m.scale / 128;
+        const int white_view = board.white_to_move ? base + 50 * 5 + 150 : base;
+        EXPECT_EQ(st.eval, board.white_to_move ? white_view : -white_view) << fen;
+    }
     // A won king-and-pawn ending: 75 per pawn rank + 250 + the piece-square endgame, either side to move.
     for (const char *fen : {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1"}) {
         const PlyState &st = evaluate_fen(fen);
