@@ -21,6 +21,7 @@
 #include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 #include "eval/pawns.hpp"
+#include "eval/tables.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -170,6 +171,32 @@ TEST_F(Evaluation, CacheHitReturnsStoredValueBeforeAnyEstimate) {
     EXPECT_EQ(lazy.lazy_count, 1);
     // An estimate stores nothing.
     EXPECT_NE(eval_cache[lazy.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, lazy.key & ~uint64_t{0xFFFF});
+}
+
+// Each estimate in a row widens the next one's margin by 16: after two estimates a value 20 outside the
+// window is evaluated in full, one 40 outside is estimated again.
+TEST_F(Evaluation, LazyMarginGrowsAlongTheLine) {
+    for (int outside : {20, 40}) {
+        new_game();
+        handle_position("startpos");
+        play_move(word("e2e4"));
+        evaluate(100, 200, word("e2e4"));
+        play_move(word("e7e5"));
+        evaluate(100, 200, word("e7e5"));
+        ASSERT_EQ(board.state->lazy_count, 2);
+        // Black to move after Nf3: the window is White's, the estimate the parent's value plus the
+        // knight's piece-square change.
+        const Move nf3 = word("g1f3");
+        const int estimate =
+            board.state->positional +
+            blend_phase(piece_square_table[W_KNIGHT][F3] - piece_square_table[W_KNIGHT][G1], 32);
+        play_move(nf3);
+        evaluate(estimate + outside, estimate + outside + 100, nf3);
+        EXPECT_EQ(board.state->lazy_count, outside > 32 ? 3 : 0) << outside;
+        if (outside > 32) {
+            EXPECT_EQ(board.state->eval, -estimate); // material is level
+        }
+    }
 }
 
 // The unbounded window never gives an estimate, nor do the widest 32-bit bounds (whose arithmetic must
