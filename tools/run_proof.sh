@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The proof beyond the unit tests: what it needs from Debian and npm, the bounded fuzz run, and the
+# speed set beside Ethereal's. The match and bench-signature CTests (labels match, bench) run with the
+# rest of the tests in tools/run_tests.sh once `install` has been done.
+# Usage: tools/run_proof.sh install | fuzz [SECONDS] | speed | all
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export PATH=$PATH:/usr/games
+
+install() {
+    local missing=()
+    command -v ethereal-chess >/dev/null || missing+=(ethereal-chess)
+    command -v clang++ >/dev/null || missing+=(clang)
+    command -v node >/dev/null || missing+=(nodejs)
+    command -v npm >/dev/null || missing+=(npm)
+    if ((${#missing[@]})); then
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+    (cd tools/match && npm ci --no-audit --no-fund --silent)
+}
+
+fuzz() { bash fuzz/run.sh "${1:-60}"; }
+
+speed() {
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" --target zephalin-bench >/dev/null
+    bash tools/bench_ratio.sh build/release/zephalin-bench
+}
+
+case ${1:-all} in
+install) install ;;
+fuzz) fuzz "${2:-60}" ;;
+speed) speed ;;
+all)
+    install
+    fuzz 60
+    speed
+    ;;
+*)
+    echo "usage: tools/run_proof.sh install | fuzz [SECONDS] | speed | all" >&2
+    exit 2
+    ;;
+esac
