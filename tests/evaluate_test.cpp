@@ -21,6 +21,7 @@
 #include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 #include "eval/pawns.hpp"
+#include "eval/tables.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -172,6 +173,32 @@ TEST_F(Evaluation, CacheHitReturnsStoredValueBeforeAnyEstimate) {
     EXPECT_NE(eval_cache[lazy.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, lazy.key & ~uint64_t{0xFFFF});
 }
 
+// Each estimate in a row widens the next one's margin by 16: after two estimates a value 20 outside the
+// window is evaluated in full, one 40 outside is estimated again.
+TEST_F(Evaluation, LazyMarginGrowsAlongTheLine) {
+    for (int outside : {20, 40}) {
+        new_game();
+        handle_position("startpos");
+        play_move(word("e2e4"));
+        evaluate(100, 200, word("e2e4"));
+        play_move(word("e7e5"));
+        evaluate(100, 200, word("e7e5"));
+        ASSERT_EQ(board.state->lazy_count, 2);
+        // Black to move after Nf3: the window is White's, the estimate the parent's value plus the
+        // knight's piece-square change.
+        const Move nf3 = word("g1f3");
+        const int estimate =
+            board.state->positional +
+            blend_phase(piece_square_table[W_KNIGHT][F3] - piece_square_table[W_KNIGHT][G1], 32);
+        play_move(nf3);
+        evaluate(estimate + outside, estimate + outside + 100, nf3);
+        EXPECT_EQ(board.state->lazy_count, outside > 32 ? 3 : 0) << outside;
+        if (outside > 32) {
+            EXPECT_EQ(board.state->eval, -estimate); // material is level
+        }
+    }
+}
+
 // The unbounded window never gives an estimate, nor do the widest 32-bit bounds (whose arithmetic must
 // not overflow).
 TEST_F(Evaluation, UnboundedWindowsNeverEstimate) {
@@ -257,8 +284,18 @@ TEST_F(Evaluation, PawnEndings) {
     // Draws: the rook pawn with the defending king in its corner, the pawn that cannot be escorted.
     for (const char *fen : {"k7/P7/8/8/8/8/8/7K w - - 0 1", "k7/P7/8/8/8/8/8/7K b - - 0 1",
                             "k7/8/K7/P7/8/8/8/8 w - - 0 1", "k7/8/K7/P7/8/8/8/8 b - - 0 1",
-                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1"})
+                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1",
+                            "4P3/8/8/8/8/8/8/k1K5 w - - 0 1", "8/8/8/8/8/8/8/K1k1p3 b - - 0 1"})
         EXPECT_EQ(evaluate_fen(fen).eval, 0) << fen;
+    // A race: the a-pawn outruns the Black king while the h-pawn, shut in by its own king, is no runner.
+    // With White to move it is worth 50 * 5 + 150 more; with Black to move the h-pawn is too close.
+    for (const char *fen : {"8/8/P7/8/7p/8/8/2K4k w - - 0 1", "8/8/P7/8/7p/8/8/2K4k b - - 0 1"}) {
+        const PlyState &st = evaluate_fen(fen);
+        const MaterialEntry &m = material_table[material_index(st.material)];
+        const int base = (m.value + endgame(pawn_hash_entry(st.pawn_key).score + st.pst)) * m.scale / 128;
+        const int white_view = board.white_to_move ? base + 50 * 5 + 150 : base;
+        EXPECT_EQ(st.eval, board.white_to_move ? white_view : -white_view) << fen;
+    }
     // A won king-and-pawn ending: 75 per pawn rank + 250 + the piece-square endgame, either side to move.
     for (const char *fen : {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1"}) {
         const PlyState &st = evaluate_fen(fen);
