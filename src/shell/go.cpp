@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
+#include "search/trans.hpp"
 #include "shell/options.hpp"
+#include "shell/position.hpp"
 #include "shell/report.hpp"
+#include "shell/root.hpp"
+#include "shell/uci.hpp"
 
 namespace zephalin {
 
@@ -39,6 +44,10 @@ constexpr int64_t SHORT_CLOCK_US = 2000000;
 constexpr int64_t LONG_CLOCK_US = 120000000;
 constexpr int64_t MAX_SAFETY_MARGIN_US = 1000000;
 constexpr int64_t CLOCK_RESERVE_US = 10000;
+// Records above the root that a search may reach; cleared at each search start.
+constexpr int SEARCH_RECORDS = 256;
+// Wider than any score: the final report carries no bound.
+constexpr int REPORT_WINDOW = 32767;
 
 // One space-separated word of the go line.
 struct Token {

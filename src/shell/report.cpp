@@ -5,10 +5,15 @@
 #include <cstring>
 
 #include "board/make_move.hpp"
+#include "board/see.hpp"
 #include "board/types.hpp"
+#include "eval/evaluate.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
+#include "search/trans.hpp"
 #include "shell/options.hpp"
+#include "shell/position.hpp"
+#include "shell/root.hpp"
 
 namespace zephalin {
 
@@ -18,6 +23,12 @@ int64_t cpu_mark_us = 0;
 int64_t last_time_report_us = 0;
 
 namespace {
+
+// A principal variation is read back for at most this many positions; one more key slot holds the root.
+constexpr int PV_WALK_MAX_KEYS = 250;
+constexpr int PV_WALK_KEY_SLOTS = 256;
+// Six characters per move ("e7e8q ") for every position of the walk plus the first move, with room to spare.
+constexpr int PV_TEXT_SIZE = 2048;
 
 // Scores beyond it are reported as moves to mate.
 constexpr int MATE_REPORT_BOUND = 28976;
@@ -34,6 +45,59 @@ unsigned load_per_mille(int64_t cpu_us, int64_t wall_us) {
                   (static_cast<double>(processors) * static_cast<double>(wall_us)) * 1000.0;
     if (load >= 4294967295.0) return 4294967295u;
     return static_cast<unsigned>(load);
+}
+
+bool side_to_move_move_valid(uint32_t move) {
+    return board.white_to_move ? move_valid_white(move) : move_valid_black(move);
+}
+
+const PvEntry *pv_table_find(uint64_t key) {
+    const PvEntry *bucket = pv_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].key == key) return &bucket[i];
+    return nullptr;
+}
+
+// Appends the text of a move and a space.
+char *append_move(char *out, uint32_t move) {
+    char text[MOVE_TEXT_SIZE];
+    move_to_text(move, text);
+    size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    out[n] = ' ';
+    return out + n + 1;
+}
+
+// Writes the principal variation, starting with the best move, and takes back the moves it played.
+void principal_variation_text(char *text) {
+    char *out = append_move(text, best_move);
+    if (best_move != 0) {
+        uint64_t keys[PV_WALK_KEY_SLOTS];
+        uint32_t played[PV_WALK_KEY_SLOTS];
+        int key_count = 0, played_count = 0;
+        keys[key_count++] = board.state->key;
+        uint32_t move = best_move;
+        for (;;) {
+            play_move(move);
+            played[played_count++] = move;
+            if (played_count == 2) ponder_move = move;
+            evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+            uint64_t key = board.state->key;
+            bool repeated = false;
+            for (int i = 0; i < key_count; ++i) repeated |= keys[i] == key;
+            if (repeated) break;
+            keys[key_count++] = key;
+            const PvEntry *entry = pv_table_find(key);
+            if (entry == nullptr || entry->move == 0) break;
+            uint32_t next = entry->move & MOVE_MASK;
+            if (!side_to_move_move_valid(next)) break;
+            if (key_count > PV_WALK_MAX_KEYS) break;
+            out = append_move(out, next);
+            move = next;
+        }
+        while (played_count > 0) take_back_move(played[--played_count]);
+    }
+    out[-1] = '\0';
 }
 
 } // namespace
@@ -70,6 +134,43 @@ const char *bound_text(int alpha, int score, int beta) {
     if (score <= alpha) return "upperbound";
     if (score < beta) return "";
     return "lowerbound";
+}
+
+void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
+    uint64_t nodes = node_count();
+    int seldepth = 0;
+    for (int i = 1; i < STATE_STACK_SIZE && board.state_stack[i].key != 0; ++i) ++seldepth;
+    int64_t ms = elapsed_us / 1000;
+    int64_t nps = ms != 0 ? static_cast<int64_t>(nodes) / ms : 0;
+
+    char pv[PV_TEXT_SIZE];
+    principal_variation_text(pv);
+
+    char score_buffer[SCORE_TEXT_SIZE];
+    char line[PV_TEXT_SIZE + 256];
+    int n = std::snprintf(
+        line, sizeof line,
+        "info depth %d seldepth %d score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s",
+        root_depth / 2, seldepth, score_text(score, score_buffer), bound_text(alpha, score, beta),
+        static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), pv);
+    if (cpuload_pending && elapsed_us > 200000 && n > 0 && n < static_cast<int>(sizeof line)) {
+        unsigned load = load_per_mille(process_cpu_time_us() - cpu_mark_us, elapsed_us);
+        std::snprintf(line + n, sizeof line - n, " cpuload %u", load);
+        cpuload_pending = false;
+    }
+    emit("%s\n", line);
+}
+
+void print_best_move() {
+    char best[MOVE_TEXT_SIZE], ponder[MOVE_TEXT_SIZE];
+    if (best_move == 0) {
+        emit("bestmove NULL\n");
+        return;
+    }
+    play_move(best_move);
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    take_back_move(best_move);
+    emit("bestmove %s ponder %s\n", move_to_text(best_move, best), move_to_text(ponder_move, ponder));
 }
 
 void report_time(int64_t elapsed_us) {

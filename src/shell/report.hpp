@@ -24,6 +24,9 @@ const char *score_text(int score, char *buffer);
 // "upperbound", "lowerbound" or "".
 const char *bound_text(int alpha, int score, int beta);
 
+// One principal-variation line: elapsed_us since the search start, the score with its window.
+void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta);
+void print_best_move();
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
 void report_time(int64_t elapsed_us);
 int64_t process_cpu_time_us();

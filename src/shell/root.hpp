@@ -16,18 +16,24 @@ extern uint32_t best_move;
 extern int root_score;
 extern int root_depth;
 extern int previous_score;
-// The depth of the previous search; 1000 after a new game.
 extern int last_search_depth;
-// False after a new game and right after an easy move was played.
 extern bool easy_move_allowed;
 extern bool easy_move;
 extern bool score_dropped;
 extern bool best_move_changed;
+
+
+// Fills root_moves with the legal moves of the side to move in its search order (the hash move after the
+// captures), the attack sets of the position filled first; returns their number.
+int prepare_root_moves(uint32_t hash_move);
 
 // The aspiration window around the previous iteration's score.
 struct AspirationWindow {
     int alpha, beta;
 };
 AspirationWindow aspiration_window(int score);
+
+// A search stopped before any root move was scored still answers with a legal move: the first one.
+void settle_best_move();
 
 } // namespace zephalin
