@@ -332,5 +332,72 @@ TEST(SearchNodes, ExclusionKeyFoldsInTheKingKeysOfTheExcludedSquares) {
     EXPECT_EQ(exclusion_key<Black>(m), key ^ piece_square_keys[B_KING][12] ^ piece_square_keys[W_KING][28]);
 }
 
+// The entry of `key` whose upper bound has this depth (a node's own searches may store shallower ones).
+const TransEntry *upper_entry(uint64_t key, int depth) {
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].check == trans_check(key) && bucket[i].upper_depth == depth) return &bucket[i];
+    return nullptr;
+}
+bool has_entry(uint64_t key) {
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].check == trans_check(key)) return true;
+    return false;
+}
+
+// Each kind marks the upper bound of a fail low so that the other kind can tell it apart.
+TEST(SearchNodes, FailLowStoresTheBoundOfItsKind) {
+    struct Case {
+        const char *name;
+        const char *fen;
+        int (*search)(int beta, int depth);
+        int depth;
+        uint8_t flags;
+        bool returns_beta_minus_one;
+    };
+    static const char *quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    static const char *in_check = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+    static const Case cases[] = {
+        {"shallow", quiet, search_shallow_white, 6, TRANS_UPPER, false},
+        {"cut", quiet, search_cut_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, true},
+        {"all", quiet, search_all_white, 10, TRANS_UPPER, true},
+        {"shallow in check", in_check, search_shallow_check_white, 0, TRANS_UPPER, false},
+        {"cut in check", in_check, search_cut_check_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, false},
+        {"all in check", in_check, search_all_check_white, 10, TRANS_UPPER, false},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const int beta = board.state->eval + 1000;
+        const int score = c.search(beta, c.depth);
+        ASSERT_LT(score, beta) << c.name;
+        if (c.returns_beta_minus_one) {
+            EXPECT_EQ(score, beta - 1) << c.name;
+        }
+        const TransEntry *e = upper_entry(board.state->key, std::max(c.depth, 1));
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->flags, c.flags) << c.name;
+        EXPECT_EQ(e->upper_value, score) << c.name;
+    }
+}
+
+// With its only legal move excluded the position fails low, and only under its exclusion key.
+TEST(SearchNodes, ExcludingTheOnlyMoveFailsLowUnderTheExclusionKey) {
+    start_from("8/p7/8/P7/8/7p/5k1P/7K w - - 0 1");
+    const uint32_t only = make_move_word(A5, A6);
+    const int beta = board.state->eval + 1;
+    EXPECT_EQ(search_exclude_white(beta, 8, only), beta - 1);
+    const TransEntry *e = upper_entry(exclusion_key<White>(only), 8);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->flags, TRANS_UPPER);
+    EXPECT_EQ(e->upper_value, beta - 1);
+    EXPECT_FALSE(has_entry(board.state->key));
+
+    // In check, with the one evasion excluded, the side counts as mated.
+    start_from("8/8/8/8/8/5k2/6q1/7K w - - 0 1");
+    ASSERT_TRUE(side_in_check());
+    EXPECT_EQ(search_exclude_check_white(0, 8, make_move_word(H1, G2)), -MATE_SCORE);
+}
+
 } // namespace
 } // namespace zephalin
