@@ -278,6 +278,50 @@ TEST_F(Evaluation, FiftyMoveDamping) {
     EXPECT_EQ(evaluate_fen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80").eval, 14 * 617 / 64);
 }
 
+TEST_F(Evaluation, BishopKnightCorners) {
+    struct Case {
+        const char *fen;
+        int lone_king, distance;
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/KBN5 w - - 0 1", E5, 11},  // 2 * 4 + 3
+        {"8/8/8/8/8/1K6/8/1BN4k w - - 0 1", H1, 0},  // the corner of the light-square bishop
+        {"7k/8/8/8/8/1K6/8/1BN5 w - - 0 1", H8, 14}, // the other colour's corner: 2 * 7 + 0
+        {"7k/8/8/8/8/1K6/8/2N1B3 w - - 0 1", H8, 0}, // a dark-square bishop's corner
+    };
+    for (const Case &c : cases) {
+        evaluate_fen(c.fen);
+        EXPECT_EQ(kbnk_corner_distance(c.lone_king), c.distance) << c.fen;
+    }
+}
+
+// A lone knight or bishop with pawns that cannot win is valued 0, for either colour.
+TEST_F(Evaluation, LoneMinorFortresses) {
+    struct Case {
+        const char *fen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/7P/2B5/4K3 w - - 0 1", true},     // light bishop, h-pawn, king in the dark corner
+        {"7k/8/8/8/8/7P/3B4/4K3 w - - 0 1", false},    // the bishop of the corner's colour
+        {"7k/6p1/7p/7P/8/8/2B5/4K3 w - - 0 1", false}, // the exception: h5 against h6 and g7
+        {"k7/8/8/8/8/P7/3B4/4K3 w - - 0 1", true},     // dark bishop, a-pawn, king on a8
+        {"k7/P7/8/8/8/8/8/2N1K3 w - - 0 1", true},     // knight and a7 with the king on a8
+        {"1k6/P7/8/8/8/8/8/2N1K3 b - - 0 1", true},    // the king next to a8
+        {"4k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true},     // no pawn at all
+        {"4k3/8/8/8/8/8/3P4/2N1K3 w - - 0 1", false},  // a centre pawn
+    };
+    for (const Case &c : cases) {
+        for (const std::string &fen : {std::string(c.fen), flip_fen(c.fen)}) {
+            const int value = evaluate_fen(fen).eval;
+            if (c.drawn)
+                EXPECT_EQ(value, 0) << fen;
+            else
+                EXPECT_NE(value, 0) << fen;
+        }
+    }
+}
+
 TEST_F(Evaluation, PawnEndings) {
     // King h1 and pawn h2 against king a1 and pawn a7.
     EXPECT_EQ(evaluate_fen("8/p7/8/8/8/8/7P/k6K w - - 0 1").eval, -11);
