@@ -61,8 +61,12 @@ TEST(Checks, EveryCheckingMoveChecksAndEvasionsAreComplete) {
         const uint64_t enemies = board.piece_bb[white ? BLACK_PIECES : WHITE_PIECES];
         Move list[MOVE_LIST_SIZE];
         if (!mover_checkers()) {
+            Move all[2 * MOVE_LIST_SIZE];
+            Move *all_end = gen_all_moves(all);
             Move *end = white ? gen_checks_white(list, 0) : gen_checks_black(list, 0);
             for (Move *m = list; m != end; ++m) {
+                // Each is one of the ordinary generators' moves, kind included.
+                EXPECT_TRUE(contains(all, all_end, *m & MOVE_MASK)) << fen << " " << *m;
                 EXPECT_FALSE(own & bit_of(move_to(*m))) << fen << " " << *m;
                 if (!make_legal_move(*m)) continue;
                 // The side that moved now attacks the king of the side to move.
