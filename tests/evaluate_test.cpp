@@ -21,6 +21,7 @@
 #include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 #include "eval/pawns.hpp"
+#include "eval/tables.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -172,6 +173,32 @@ TEST_F(Evaluation, CacheHitReturnsStoredValueBeforeAnyEstimate) {
     EXPECT_NE(eval_cache[lazy.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, lazy.key & ~uint64_t{0xFFFF});
 }
 
+// Each estimate in a row widens the next one's margin by 16: after two estimates a value 20 outside the
+// window is evaluated in full, one 40 outside is estimated again.
+TEST_F(Evaluation, LazyMarginGrowsAlongTheLine) {
+    for (int outside : {20, 40}) {
+        new_game();
+        handle_position("startpos");
+        play_move(word("e2e4"));
+        evaluate(100, 200, word("e2e4"));
+        play_move(word("e7e5"));
+        evaluate(100, 200, word("e7e5"));
+        ASSERT_EQ(board.state->lazy_count, 2);
+        // Black to move after Nf3: the window is White's, the estimate the parent's value plus the
+        // knight's piece-square change.
+        const Move nf3 = word("g1f3");
+        const int estimate =
+            board.state->positional +
+            blend_phase(piece_square_table[W_KNIGHT][F3] - piece_square_table[W_KNIGHT][G1], 32);
+        play_move(nf3);
+        evaluate(estimate + outside, estimate + outside + 100, nf3);
+        EXPECT_EQ(board.state->lazy_count, outside > 32 ? 3 : 0) << outside;
+        if (outside > 32) {
+            EXPECT_EQ(board.state->eval, -estimate); // material is level
+        }
+    }
+}
+
 // The unbounded window never gives an estimate, nor do the widest 32-bit bounds (whose arithmetic must
 // not overflow).
 TEST_F(Evaluation, UnboundedWindowsNeverEstimate) {
@@ -251,14 +278,68 @@ TEST_F(Evaluation, FiftyMoveDamping) {
     EXPECT_EQ(evaluate_fen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 100 80").eval, 14 * 617 / 64);
 }
 
+TEST_F(Evaluation, BishopKnightCorners) {
+    struct Case {
+        const char *fen;
+        int lone_king, distance;
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/KBN5 w - - 0 1", E5, 11},  // 2 * 4 + 3
+        {"8/8/8/8/8/1K6/8/1BN4k w - - 0 1", H1, 0},  // the corner of the light-square bishop
+        {"7k/8/8/8/8/1K6/8/1BN5 w - - 0 1", H8, 14}, // the other colour's corner: 2 * 7 + 0
+        {"7k/8/8/8/8/1K6/8/2N1B3 w - - 0 1", H8, 0}, // a dark-square bishop's corner
+    };
+    for (const Case &c : cases) {
+        evaluate_fen(c.fen);
+        EXPECT_EQ(kbnk_corner_distance(c.lone_king), c.distance) << c.fen;
+    }
+}
+
+// A lone knight or bishop with pawns that cannot win is valued 0, for either colour.
+TEST_F(Evaluation, LoneMinorFortresses) {
+    struct Case {
+        const char *fen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/7P/2B5/4K3 w - - 0 1", true},     // light bishop, h-pawn, king in the dark corner
+        {"7k/8/8/8/8/7P/3B4/4K3 w - - 0 1", false},    // the bishop of the corner's colour
+        {"7k/6p1/7p/7P/8/8/2B5/4K3 w - - 0 1", false}, // the exception: h5 against h6 and g7
+        {"k7/8/8/8/8/P7/3B4/4K3 w - - 0 1", true},     // dark bishop, a-pawn, king on a8
+        {"k7/P7/8/8/8/8/8/2N1K3 w - - 0 1", true},     // knight and a7 with the king on a8
+        {"1k6/P7/8/8/8/8/8/2N1K3 b - - 0 1", true},    // the king next to a8
+        {"4k3/8/8/8/8/8/8/2N1K3 w - - 0 1", true},     // no pawn at all
+        {"4k3/8/8/8/8/8/3P4/2N1K3 w - - 0 1", false},  // a centre pawn
+    };
+    for (const Case &c : cases) {
+        for (const std::string &fen : {std::string(c.fen), flip_fen(c.fen)}) {
+            const int value = evaluate_fen(fen).eval;
+            if (c.drawn)
+                EXPECT_EQ(value, 0) << fen;
+            else
+                EXPECT_NE(value, 0) << fen;
+        }
+    }
+}
+
 TEST_F(Evaluation, PawnEndings) {
     // King h1 and pawn h2 against king a1 and pawn a7.
     EXPECT_EQ(evaluate_fen("8/p7/8/8/8/8/7P/k6K w - - 0 1").eval, -11);
     // Draws: the rook pawn with the defending king in its corner, the pawn that cannot be escorted.
     for (const char *fen : {"k7/P7/8/8/8/8/8/7K w - - 0 1", "k7/P7/8/8/8/8/8/7K b - - 0 1",
                             "k7/8/K7/P7/8/8/8/8 w - - 0 1", "k7/8/K7/P7/8/8/8/8 b - - 0 1",
-                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1"})
+                            "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1",
+                            "4P3/8/8/8/8/8/8/k1K5 w - - 0 1", "8/8/8/8/8/8/8/K1k1p3 b - - 0 1"})
         EXPECT_EQ(evaluate_fen(fen).eval, 0) << fen;
+    // A race: the a-pawn outruns the Black king while the h-pawn, shut in by its own king, is no runner.
+    // With White to move it is worth 50 * 5 + 150 more; with Black to move the h-pawn is too close.
+    for (const char *fen : {"8/8/P7/8/7p/8/8/2K4k w - - 0 1", "8/8/P7/8/7p/8/8/2K4k b - - 0 1"}) {
+        const PlyState &st = evaluate_fen(fen);
+        const MaterialEntry &m = material_table[material_index(st.material)];
+        const int base = (m.value + endgame(pawn_hash_entry(st.pawn_key).score + st.pst)) * m.scale / 128;
+        const int white_view = board.white_to_move ? base + 50 * 5 + 150 : base;
+        EXPECT_EQ(st.eval, board.white_to_move ? white_view : -white_view) << fen;
+    }
     // A won king-and-pawn ending: 75 per pawn rank + 250 + the piece-square endgame, either side to move.
     for (const char *fen : {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1"}) {
         const PlyState &st = evaluate_fen(fen);

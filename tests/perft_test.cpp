@@ -67,7 +67,7 @@ TEST(Perft, MirroredPositionsCountAlike) {
 }
 
 // Positions reached by random play (checks, pins, en passant, promotions, castling rights), with the
-// counts of an independent engine; written by tools/gen_perft_data.py.
+// counts of an independent engine; written by tools/gen_perft_data.py. Each is also counted mirrored.
 TEST(Perft, RandomPlayPositions) {
     std::ifstream in(std::string(ZEPHALIN_TEST_DATA) + "/perft_random.txt");
     ASSERT_TRUE(in) << "tests/data/perft_random.txt is missing";
@@ -79,10 +79,16 @@ TEST(Perft, RandomPlayPositions) {
         const std::string fen = line.substr(0, a);
         const int depth = std::stoi(line.substr(a + 1, b - a - 1));
         const uint64_t nodes = std::stoull(line.substr(b + 1));
+        ++positions;
         load_fen(fen);
         in_check += (board.white_to_move ? board.state->black_checkers : board.state->white_checkers) != 0;
         EXPECT_EQ(perft(depth), nodes) << fen;
-        ++positions;
+        // The colour-flipped mirror has the same tree (in the release build only, to keep the sanitizer run
+        // short).
+        if (kSanitized) continue;
+        const std::string mirrored = mirror_fen(fen);
+        load_fen(mirrored);
+        EXPECT_EQ(perft(depth), nodes) << mirrored;
     }
     EXPECT_GE(positions, 200);
     EXPECT_GT(in_check, 0);

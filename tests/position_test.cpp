@@ -5,7 +5,9 @@
 #include <string>
 
 #include "board/keys.hpp"
+#include "board/perft.hpp"
 #include "board/types.hpp"
+#include "search/conventions.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -185,4 +187,169 @@ TEST_F(Position, MoveFromText) {
         {"i1a1", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(move_from_text(c.text), c.move) << c.text;
+}
+
+TEST_F(Position, MovesList) {
+    EXPECT_EQ(position("startpos moves e2e4 e7e5"), "");
+    EXPECT_EQ(board.mailbox[E5], B_PAWN);
+    EXPECT_EQ(board.mailbox[E4], W_PAWN);
+    EXPECT_EQ(board.white_to_move, 1);
+    EXPECT_EQ(board.state, &board.state_stack[2]);
+    EXPECT_EQ(board.key_history_top, 2);
+
+    struct Case {
+        const char *command;
+        int plies; // records above record 0 afterwards
+        bool white_to_move;
+    };
+    const Case cases[] = {
+        {"startpos", 0, true},
+        {"startpos e2e4", 0, true}, // no "moves" word: nothing is played
+        {"startpos moves", 0, true},
+        {"startpos moves e7e5 e2e4", 1, false}, // Black's move is skipped, White's played
+        {"startpos moves e2e4 e2e4 e7e5", 2, true},
+        {"startpos moves e2e5 e2 e2e e2e4", 1, false},
+        {"startpos moves   e2e4    e7e5  ", 2, true},
+        {"startpos moves e2e4x e7e5", 2, true}, // a fifth letter that is no promotion adds nothing
+        {"startpos moves e2e4toolong e7e5", 2, true},
+        {"startpos moves e1g1", 0, true},
+    };
+    for (const auto &c : cases) {
+        position(c.command);
+        EXPECT_EQ(board.state - board.state_stack, c.plies) << c.command;
+        EXPECT_EQ(board.white_to_move != 0, c.white_to_move) << c.command;
+    }
+}
+
+TEST_F(Position, MovesWithoutAStartWordPlayOnThePositionThatWasThere) {
+    position("startpos moves e2e4");
+    position("moves e7e5");
+    EXPECT_EQ(board.mailbox[E5], B_PAWN);
+    EXPECT_EQ(board.mailbox[E4], W_PAWN);
+    EXPECT_EQ(board.state - board.state_stack, 2);
+}
+
+TEST_F(Position, PromotionLetters) {
+    struct Case {
+        const char *moves;
+        PieceCode on_a8;
+        PieceCode on_b8;
+    };
+    const Case cases[] = {
+        {"a7a8q", W_QUEEN, B_KNIGHT},  {"a7a8r", W_ROOK, B_KNIGHT},     {"a7a8b", W_LIGHT_BISHOP, B_KNIGHT},
+        {"a7a8n", W_KNIGHT, B_KNIGHT}, {"a7a8Q", EMPTY, B_KNIGHT},      {"a7a8", EMPTY, B_KNIGHT},
+        {"a7b8q", EMPTY, W_QUEEN},     {"a7b8b", EMPTY, W_DARK_BISHOP},
+    };
+    for (const auto &c : cases) {
+        std::string command = std::string("fen 1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves ") + c.moves;
+        position(command.c_str());
+        EXPECT_EQ(board.mailbox[A8], c.on_a8) << c.moves;
+        EXPECT_EQ(board.mailbox[B8], c.on_b8) << c.moves;
+    }
+}
+
+TEST_F(Position, MovesOneByOneGiveTheFinalFensKeysAndSums) {
+    struct Case {
+        const char *command;
+        const char *final_fen;
+    };
+    const Case cases[] = {
+        {"startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+         "rnbqkb1r/1p2pppp/p2p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 6"},
+        {"startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 4"},
+        {"startpos moves e2e4 a7a6 e4e5 d7d5",
+         "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+        {"startpos moves e2e4 a7a6 e4e5 d7d5 e5d6",
+         "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves e8c8 h1h8", "2kr3R/8/8/8/8/8/8/R3K3 b Q - 0 2"},
+        {"fen 1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7b8q e8d7", "1Q6/3k4/8/8/8/8/8/4K3 w - - 1 2"},
+    };
+    for (const auto &c : cases) {
+        position(c.command);
+        const PlyState played = *board.state;
+        const bool side = board.white_to_move;
+        set_position_from_fen(c.final_fen);
+        EXPECT_EQ(board.white_to_move != 0, side) << c.command;
+        EXPECT_EQ(played.key, board.state->key) << c.command;
+        EXPECT_EQ(played.pawn_key, board.state->pawn_key) << c.command;
+        EXPECT_EQ(played.material, board.state->material) << c.command;
+        EXPECT_EQ(played.pst, board.state->pst) << c.command;
+        EXPECT_EQ(played.castling, board.state->castling) << c.command;
+        EXPECT_EQ(played.ep_square, board.state->ep_square) << c.command;
+    }
+}
+
+TEST_F(Position, MovesThatLeaveTheOwnKingAttackedAreSkipped) {
+    struct Case {
+        const char *command;
+        int plies;
+    };
+    const Case cases[] = {
+        {"fen 4k3/8/8/8/8/8/4P3/4K2r w - - 0 1 moves e2e4", 0},  // it does not answer the check
+        {"fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3", 0}, // a pinned bishop
+        {"fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e1d1", 1},
+        {"fen 4k3/8/8/8/8/8/8/4K1r1 w - - 0 1 moves e1f1 e1d1", 0}, // along the checking rook's rank
+        {"fen 4k3/8/8/8/8/8/8/4K1r1 w - - 0 1 moves e1e2", 1},
+        {"fen 4k3/8/8/8/8/8/8/r3K2R w K - 0 1 moves e1g1", 0}, // castling out of check
+        {"fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8", 2},
+        {"fen 4k3/8/8/8/8/8/5r2/4K2R w K - 0 1 moves e1g1", 0}, // castling through an attacked square
+    };
+    for (const auto &c : cases) {
+        position(c.command);
+        EXPECT_EQ(board.state - board.state_stack, c.plies) << c.command;
+    }
+}
+
+TEST_F(Position, AFlaggedPositionGetsNoMoves) {
+    position("fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1 moves e1e8");
+    EXPECT_EQ(board.state - board.state_stack, 0); // the Black king stands in check with White to move
+    position("fen 8/8/8/8/8/8/8/R3K2R w - - 0 1 moves a1a8");
+    EXPECT_EQ(board.state - board.state_stack, 0);
+}
+
+TEST_F(Position, AMovesListLongerThanTheGameBoundStopsThere) {
+    std::string command = "startpos moves";
+    for (int i = 0; i < 400; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+    position(command.c_str());
+    EXPECT_EQ(board.state - board.state_stack, MAX_GAME_PLY);
+    EXPECT_EQ(board.key_history_top, MAX_GAME_PLY);
+}
+
+TEST_F(Position, PerftFromSetUpPositions) {
+    struct Case {
+        const char *command;
+        int depth;
+        uint64_t nodes;
+    };
+    const Case cases[] = {
+        {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+        {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
+        {"fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+        {"fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+        {"startpos", 4, 197281},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(position(c.command), "") << c.command;
+        EXPECT_EQ(perft(c.depth), c.nodes) << c.command;
+    }
+}
+
+TEST_F(Position, PerftAfterAMovesListEqualsPerftOfItsFen) {
+    struct Case {
+        const char *command;
+        const char *fen;
+    };
+    const Case cases[] = {
+        {"startpos moves e2e4 d7d5 e4e5 f7f5",
+         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
+        {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 moves e1g1 a6e2 c3e2",
+         "r3k2r/p1ppqpb1/1n2pnp1/3PN3/1p2P3/5Q1p/PPPBNPPP/R4RK1 b kq - 0 2"},
+    };
+    for (const auto &c : cases) {
+        position(c.command);
+        const uint64_t played = perft(3);
+        set_position_from_fen(c.fen);
+        EXPECT_EQ(played, perft(3)) << c.command;
+    }
 }

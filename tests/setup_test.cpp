@@ -182,3 +182,10 @@ TEST_F(Setup, APositionWithoutKingsStaysInsideTheBoard) {
     EXPECT_FALSE(board_ready);
     expect_keys_from_scratch();
 }
+
+TEST_F(Setup, AttackSetsAreFilled) {
+    setup_output("4k3/8/8/8/8/8/8/4K2R b K - 0 1");
+    EXPECT_EQ(board.state->white_attacks & bit_of(H8), bit_of(H8));
+    EXPECT_EQ(board.state->black_attacks & bit_of(D7), bit_of(D7));
+    EXPECT_EQ(board.state->white_checkers | board.state->black_checkers, 0u);
+}

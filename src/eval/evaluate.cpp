@@ -31,9 +31,6 @@ int fifty_move_damping(int value, int reversible) {
 
 namespace {
 
-constexpr uint64_t CACHE_KEY_BITS = ~uint64_t{0xFFFF};
-constexpr int LAZY_MARGIN_STEP = 16;
-
 inline int king_distance(int a, int b) {
     return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b)));
 }
@@ -42,13 +39,20 @@ inline int edge_distance(int sq) {
     return std::min(std::min(file_of(sq), 7 - file_of(sq)), std::min(rank_of(sq), 7 - rank_of(sq)));
 }
 
-// Bishop and knight against a lone king: how far the lone king is from a corner of the bishop's colour.
-int kbnk_distance(int lone_king) {
+} // namespace
+
+int kbnk_corner_distance(int lone_king) {
     const bool light = board.piece_bb[W_LIGHT_BISHOP] | board.piece_bb[B_LIGHT_BISHOP];
     const int c1 = light ? H1 : A1, c2 = light ? A8 : H8;
     return 2 * std::min(king_distance(lone_king, c1), king_distance(lone_king, c2)) +
            edge_distance(lone_king);
 }
+
+namespace {
+
+constexpr uint64_t CACHE_KEY_BITS = ~uint64_t{0xFFFF};
+constexpr int LAZY_MARGIN_STEP = 16;
+constexpr int KBNK_CORNER_WEIGHT = 10;
 
 // The side with a lone knight or bishop is ahead: whether its pawns cannot win against this defence.
 template <Colour Us> bool lone_minor_fortress() {
@@ -196,9 +200,9 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
 
     if (flags & FLAG_KBNK) {
         if (n <= 0)
-            n += 10 * kbnk_distance(board.white_king_square & 63);
+            n += KBNK_CORNER_WEIGHT * kbnk_corner_distance(board.white_king_square & 63);
         else
-            n -= 10 * kbnk_distance(board.black_king_square & 63);
+            n -= KBNK_CORNER_WEIGHT * kbnk_corner_distance(board.black_king_square & 63);
     }
 
     n = fifty_move_damping(n, p.reversible);

@@ -35,6 +35,10 @@ int blend_phase(PackedScore score, int phase);
 constexpr int FIFTY_MOVE_DAMPING_START = 50, FIFTY_MOVE_DAMPING_END = 114;
 int fifty_move_damping(int value, int reversible);
 
+// Bishop, knight and king against a lone king: 2 * the lone king's distance to the nearer corner of the
+// bishop's colour + its distance to the edge, in king moves (the value is pushed 10 per step toward 0).
+int kbnk_corner_distance(int lone_king);
+
 // lower/upper: a window from the view of the side that made the last move; move: its low 15 bits (0 at the
 // root). The outcome is in the current PlyState (eval, positional, flags, lazy_count, the attack sets).
 void evaluate(int32_t lower, int32_t upper, uint32_t move);

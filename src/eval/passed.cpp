@@ -60,10 +60,6 @@ template <Colour Us> int best_unstoppable(const PawnEntry &pawns, bool us_to_mov
     return best;
 }
 
-inline bool kpk_win(const uint8_t *table, int pawn_king, int lone_king, int pawn) {
-    return (table[kpk_index(pawn_king, lone_king, pawn)] >> file_of(pawn)) & 1;
-}
-
 template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
     PlyState &st = *board.state;
     PawnEntry &pawns = pawn_hash_entry(st.pawn_key);
@@ -110,13 +106,10 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
                    (!(white_pawns & ~FILE_A) && (black_king & king_corner(A8)))) {
             v = 0;
         } else if (one_pawn) {
+            // A pawn on its first or last rank (a hand-made position) is never a table win.
             const int pawn = std::countr_zero(white_pawns);
-            const int r = rank_of(pawn);
-            // A pawn on its first or last rank (a hand-made position) has no table entry.
-            if (r >= 1 && r <= KPK_PAWN_RANKS)
-                v = kpk_win(StM == White ? kpk_mover : kpk_waiter, wk, bk, pawn)
-                        ? KPK_WIN_PER_RANK * r + KPK_WIN_BASE + endgame(st.pst)
-                        : 0;
+            const bool win = StM == White ? kpk_mover_wins(wk, bk, pawn) : kpk_waiter_wins(wk, bk, pawn);
+            v = win ? KPK_WIN_PER_RANK * rank_of(pawn) + KPK_WIN_BASE + endgame(st.pst) : 0;
         }
     } else if (v < 0) {
         if (!black_pawns) {
@@ -127,11 +120,9 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
         } else if (one_pawn) {
             // The board turned by 180 degrees with the colours swapped gives a White pawn.
             const int pawn = 63 - std::countr_zero(black_pawns);
-            const int r = rank_of(pawn);
-            if (r >= 1 && r <= KPK_PAWN_RANKS)
-                v = kpk_win(StM == Black ? kpk_mover : kpk_waiter, 63 - bk, 63 - wk, pawn)
-                        ? endgame(st.pst) - KPK_WIN_PER_RANK * r - KPK_WIN_BASE
-                        : 0;
+            const bool win = StM == Black ? kpk_mover_wins(63 - bk, 63 - wk, pawn)
+                                          : kpk_waiter_wins(63 - bk, 63 - wk, pawn);
+            v = win ? endgame(st.pst) - KPK_WIN_PER_RANK * rank_of(pawn) - KPK_WIN_BASE : 0;
         }
     }
 

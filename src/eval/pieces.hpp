@@ -1,6 +1,7 @@
 // Piece terms of the full evaluation: mobility, attacks on enemy pieces, outposts, placement, x-rays.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/types.hpp"
@@ -37,6 +38,19 @@ template <Colour Us> inline uint64_t pawn_attack_set(uint64_t pawns) {
         return ((pawns & FILES_A_TO_G) << 9) | ((pawns & FILES_B_TO_H) << 7);
     else
         return ((pawns & FILES_B_TO_H) >> 9) | ((pawns & FILES_A_TO_G) >> 7);
+}
+
+// The number of squares in a set, inline: without a hardware popcount the library call would be a fifth
+// of the evaluation's time.
+inline int count_squares(uint64_t b) {
+#ifdef __POPCNT__
+    return std::popcount(b);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // Sets the pawn part of the work record: pawn attacks, pawn checks and the king zones.

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/evasions.hpp"
 #include "board/make_move.hpp"
+#include "board/movegen.hpp"
 #include "board/types.hpp"
+#include "eval/attack_pass.hpp"
 #include "eval/evaluate.hpp"
+#include "search/conventions.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
 
@@ -205,7 +209,76 @@ void take_back_move(Move move) {
         unmake_move_white(move);
 }
 
-void apply_moves(const char *) {}
+namespace {
+
+// Room for every pseudo-legal move of a side with at most sixteen men (a queen has at most 27 moves) and
+// its two castlings. Moves are only played on positions that passed the set-up checks, which bound the men.
+constexpr int POSITION_MOVE_LIST_SIZE = 512;
+static_assert(POSITION_MOVE_LIST_SIZE >= 16 * 27 + 2 + 1);
+// The deepest line of a search must fit above the last move of the game.
+static_assert(SEARCH_KEY_RESERVE > MAX_SEARCH_PLY + SEARCH_ROOT_SLOT + 1);
+
+template <Colour Us> Move *candidate_moves(Move *list) {
+    constexpr Colour Them = Side<Us>::them;
+    const uint64_t their_attacks = Us == White ? board.state->black_attacks : board.state->white_attacks;
+    if (their_attacks & board.piece_bb[Side<Us>::king]) return gen_evasions<Us>(list, ALL_SQUARES);
+    Move *end = gen_captures<Us>(list, board.piece_bb[Side<Them>::all]);
+    return gen_quiet<Us>(end);
+}
+
+// Plays m if the generator offers it and it does not leave the mover's own king attacked.
+template <Colour Us> void play_if_generated(Move m) {
+    Move list[POSITION_MOVE_LIST_SIZE];
+    Move *end = candidate_moves<Us>(list);
+    for (Move *p = list; p < end; ++p) {
+        if ((*p & MOVE_MASK) != m) continue;
+        play_move(m);
+        const int king = Us == White ? board.white_king_square : board.black_king_square;
+        if (square_attacked<Side<Us>::them>(king)) take_back_move(m);
+        return;
+    }
+}
+
+uint32_t promotion_kind(char c) {
+    switch (c) {
+    case 'n':
+        return MOVE_KIND_PROMO_KNIGHT;
+    case 'b':
+        return MOVE_KIND_PROMO_BISHOP;
+    case 'r':
+        return MOVE_KIND_PROMO_ROOK;
+    case 'q':
+        return MOVE_KIND_PROMO_QUEEN;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void apply_moves(const char *text) {
+    // A position that failed its checks gets no moves: they could take a king or move a missing rook.
+    if (!board_ready) return;
+    const char *p = text;
+    while (*p) {
+        // Past this many moves the state stack and the key list would have no room left for a search.
+        if (board.state - board.state_stack >= MAX_GAME_PLY) break;
+        attack_pass();
+        Word w = next_word(p);
+        Move m = move_from_text(w.begin);
+        if (w.length() == 5) m |= promotion_kind(w.begin[4]) << 12;
+        if (m != 0) {
+            if (board.white_to_move)
+                play_if_generated<White>(m);
+            else
+                play_if_generated<Black>(m);
+        }
+        p = w.next;
+        while (*p == ' ') ++p;
+    }
+    // The position reached has its attack sets too, like a freshly set-up one.
+    attack_pass();
+}
 
 void handle_position(const char *text) {
     Word first = next_word(text);

@@ -162,6 +162,7 @@ void setup_board() {
     if (board.white_to_move) st.key ^= side_key;
 
     evaluate(-EVAL_WINDOW_UNBOUNDED, EVAL_WINDOW_UNBOUNDED, 0);
+    // The evaluation also fills the attack sets, which move generation on the new position needs.
 
     // The king of the side not to move could be taken at once.
     bool king_en_prise = false;

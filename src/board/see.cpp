@@ -1,0 +1,177 @@
+#include "board/see.hpp"
+
+#include "board/attacks.hpp"
+#include "board/movegen.hpp"
+
+namespace zephalin {
+
+namespace {
+
+// Sliders of each line kind that take part in the exchange.
+struct Sliders {
+    uint64_t diagonal, orthogonal;
+    uint64_t of_line(int line) const { return line <= LINE_DIAG_A1H8 ? diagonal : orthogonal; }
+};
+
+// Takes the least valuable attacker of side S out of the attacker set and returns its exchange value,
+// adding the slider it uncovers behind it; 0 when S has no attacker left.
+template <Colour S>
+int take_least_valuable(uint64_t &attackers, uint64_t remaining, const Sliders &sliders, int to,
+                        int king_value) {
+    const uint64_t *pb = board.piece_bb;
+    const PieceCode order[5] = {Side<S>::pawn, Side<S>::knight, Side<S>::light_bishop, Side<S>::rook,
+                                Side<S>::queen};
+    for (PieceCode code : order) {
+        uint64_t set = pb[code];
+        if (code == Side<S>::light_bishop) set |= pb[Side<S>::dark_bishop];
+        set &= attackers;
+        if (!set) continue;
+        const int sq = lowest_square(set);
+        attackers &= square_clear[sq];
+        if (code != Side<S>::pawn && code != Side<S>::knight) {
+            const int line = direction[sq][to];
+            attackers |= attacks_on_line(line, sq) & remaining & sliders.of_line(line);
+        }
+        return see_value[code];
+    }
+    if (attackers & pb[Side<S>::king]) return king_value; // the king stays in the set
+    return 0;
+}
+
+} // namespace
+
+template <Colour Us> bool see_ok(uint32_t move) {
+    constexpr Colour Them = Side<Us>::them;
+    const uint64_t *pb = board.piece_bb;
+    const PlyState &s = *board.state;
+    const int from = move_from(move), to = move_to(move);
+    const int their_king = Us == White ? board.black_king_square : board.white_king_square;
+    const uint8_t *pin_source = Us == White ? pin_source_white : pin_source_black;
+
+    // Their pieces pinned against their king by one of our sliders stay out, unless the move is made by
+    // the pinning slider or lands on the pin line.
+    uint64_t pinned = 0;
+    for (uint64_t b = (Us == White ? s.white_xray_blockers : s.black_xray_blockers) & pb[Side<Us>::enemy_all];
+         b; b &= b - 1) {
+        const int p = lowest_square(b);
+        if (from != pin_source[p] && direction[p][their_king] != direction[to][p]) pinned |= square_bit[p];
+    }
+    const uint64_t free = ~pinned;
+
+    const int mover = see_value[board.mailbox[from]], victim = see_value[board.mailbox[to]];
+    const int risk = mover - victim;
+    const uint64_t their_pawn_attackers =
+        (Us == White ? pawn_attackers_black[to] : pawn_attackers_white[to]) & pb[Side<Them>::pawn] & free;
+    if (risk > see_value[W_PAWN] && their_pawn_attackers) return false;
+    const uint64_t their_knights = knight_attacks[to] & pb[Side<Them>::knight] & free;
+    if (risk > see_value[W_KNIGHT] && their_knights) return false;
+    const uint64_t diagonal_from_to = bishop_attacks(to);
+    if (risk > see_value[W_KNIGHT] &&
+        (diagonal_from_to & (pb[Side<Them>::light_bishop] | pb[Side<Them>::dark_bishop]) & free))
+        return false;
+
+    const Sliders sliders = {
+        pb[Side<Us>::light_bishop] | pb[Side<Us>::dark_bishop] | pb[Side<Us>::queen] |
+            ((pb[Side<Them>::light_bishop] | pb[Side<Them>::dark_bishop] | pb[Side<Them>::queen]) & free),
+        pb[Side<Us>::rook] | pb[Side<Us>::queen] | ((pb[Side<Them>::rook] | pb[Side<Them>::queen]) & free)};
+    uint64_t remaining = ~(square_bit[from] | square_bit[to]);
+    const uint64_t our_pawn_attackers =
+        (Us == White ? pawn_attackers_white[to] : pawn_attackers_black[to]) & pb[Side<Us>::pawn];
+    uint64_t attackers =
+        remaining &
+        ((knight_attacks[to] & pb[Side<Us>::knight]) | their_knights | (diagonal_from_to & sliders.diagonal) |
+         (rook_attacks(to) & sliders.orthogonal) | (king_attacks[to] & (pb[W_KING] | pb[B_KING])) |
+         our_pawn_attackers | their_pawn_attackers);
+    // The slider the move uncovers behind the mover.
+    if (const int line = direction[from][to]; line != LINE_NONE)
+        attackers |= attacks_on_line(line, from) & sliders.of_line(line) & remaining;
+
+    int gain = victim - mover;
+    for (;;) {
+        remaining &= ~attackers;
+        const int theirs = take_least_valuable<Them>(attackers, remaining, sliders, to, SEE_KING_OPPONENT);
+        if (!theirs) return true;
+        gain += theirs;
+        if (gain < SEE_THRESHOLD) return false;
+        int ours = take_least_valuable<Us>(attackers, remaining, sliders, to, SEE_KING_MOVER);
+        if (!ours) return false;
+        if (ours == SEE_KING_MOVER && gain > SEE_KING_RECAPTURED) return true;
+        gain -= ours;
+        if (gain >= SEE_THRESHOLD) return true;
+    }
+}
+
+template <Colour Us> bool move_valid(uint32_t move) {
+    using P = PawnSide<Us>;
+    const PlyState &s = *board.state;
+    const int from = move_from(move), to = move_to(move);
+    const uint32_t kind = move_kind(move);
+    const PieceCode piece = board.mailbox[from], target = board.mailbox[to];
+    const uint64_t enemy_attacks = Us == White ? s.black_attacks : s.white_attacks;
+
+    if (!(board.piece_bb[Side<Us>::all] & square_bit[from])) return false;
+    if (target &&
+        (!(board.piece_bb[Side<Us>::enemy_all] & square_bit[to]) || target == Side<Side<Us>::them>::king))
+        return false;
+
+    if (piece == Side<Us>::pawn) {
+        // The kind must fit the pawn move: promotion exactly on the last rank, en passant only onto the
+        // en-passant square, nothing else special.
+        const bool last_rank = (square_bit[to] & P::promotion_rank) != 0;
+        if (last_rank != move_is_promotion(move)) return false;
+        if (kind == MOVE_KIND_CASTLE) return false;
+        const bool diagonal_step =
+            ((Us == White ? pawn_attackers_white[to] : pawn_attackers_black[to]) & square_bit[from]) != 0;
+        if (kind == MOVE_KIND_EN_PASSANT) return diagonal_step && s.ep_square && to == s.ep_square;
+        if (diagonal_step) return target != EMPTY;
+        if (to - from == P::push) return target == EMPTY;
+        if (to - from == 2 * P::push && (square_bit[from] & P::start_rank))
+            return target == EMPTY && !board.mailbox[from + P::push];
+        return false;
+    }
+
+    if (kind == MOVE_KIND_CASTLE) {
+        // Only the king's castling moves from its home square, with the rook at home, and never out of
+        // check: after the move the search could no longer see that the king was attacked.
+        const int home = Side<Us>::relative_square(A1);
+        if (from != home + 4 || piece != Side<Us>::king || (enemy_attacks & square_bit[from])) return false;
+        const uint64_t occupied = board.occupied;
+        if (to == home + 6) {
+            const uint64_t path = square_bit[home + 5] | square_bit[home + 6];
+            return (s.castling & (Us == White ? CASTLE_WHITE_KING : CASTLE_BLACK_KING)) &&
+                   !(occupied & path) && !(enemy_attacks & path) && board.mailbox[home + 7] == Side<Us>::rook;
+        }
+        if (to == home + 2) {
+            const uint64_t path = square_bit[home + 1] | square_bit[home + 2] | square_bit[home + 3];
+            const uint64_t guarded = square_bit[home + 2] | square_bit[home + 3];
+            return (s.castling & (Us == White ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN)) &&
+                   !(occupied & path) && !(enemy_attacks & guarded) && board.mailbox[home] == Side<Us>::rook;
+        }
+        return false;
+    }
+    // Pieces other than pawns make only ordinary moves: a special kind would be misread by make and unmake.
+    if (kind != MOVE_KIND_NORMAL) return false;
+
+    switch (piece) {
+    case Side<Us>::knight:
+        return (knight_attacks[from] & square_bit[to]) != 0;
+    case Side<Us>::light_bishop:
+    case Side<Us>::dark_bishop:
+        return (bishop_attacks(from) & square_bit[to]) != 0;
+    case Side<Us>::rook:
+        return (rook_attacks(from) & square_bit[to]) != 0;
+    case Side<Us>::queen:
+        return (queen_attacks(from) & square_bit[to]) != 0;
+    case Side<Us>::king:
+        return (king_attacks[from] & square_bit[to] & ~enemy_attacks) != 0;
+    default:
+        return false;
+    }
+}
+
+template bool see_ok<White>(uint32_t);
+template bool see_ok<Black>(uint32_t);
+template bool move_valid<White>(uint32_t);
+template bool move_valid<Black>(uint32_t);
+
+} // namespace zephalin
