@@ -86,10 +86,7 @@ template <Colour Us> int search_cut(int beta, int depth) {
     }
 
     MovePicker picker;
-    picker.hash_move = static_cast<int32_t>(hash_move);
-    picker.stage = STAGE_HASH;
-    picker.cursor = 0;
-    picker.bad_count = 0;
+    picker_init(picker, STAGE_HASH, hash_move);
     picker.targets = enemy_pieces<Us>();
     int f = 0;
     if (d <= PRUNING_DEPTH && beta - eval >= FUTILITY_PER_DEPTH * d - CUT_FUTILITY_BASE) {
@@ -192,10 +189,7 @@ template <Colour Us> int search_all(int beta, int depth) {
     }
 
     MovePicker picker;
-    picker.hash_move = static_cast<int32_t>(hash_move);
-    picker.stage = STAGE_HASH;
-    picker.cursor = 0;
-    picker.bad_count = 0;
+    picker_init(picker, STAGE_HASH, hash_move);
     picker.targets = enemy_pieces<Us>();
     int f = 0;
     if (d <= PRUNING_DEPTH && beta - eval >= FUTILITY_PER_DEPTH * d - ALL_FUTILITY_BASE) {

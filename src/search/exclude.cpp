@@ -60,10 +60,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     }
 
     MovePicker picker;
-    picker.hash_move = static_cast<int32_t>(hash_move);
-    picker.stage = STAGE_HASH;
-    picker.cursor = 0;
-    picker.bad_count = 0;
+    picker_init(picker, STAGE_HASH, hash_move);
     picker.targets = enemy_pieces<Us>();
     int f = 0;
     if (d <= PRUNING_DEPTH && beta - eval >= FUTILITY_PER_DEPTH * d - FUTILITY_BASE) {

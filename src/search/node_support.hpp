@@ -39,37 +39,6 @@ constexpr int EXTEND_PHASE = 18;            // evasions are extended while this 
 // Move lists of the nodes in check. A position has far fewer pseudo-legal evasions than this.
 constexpr int EVASION_LIST_SIZE = 256;
 
-template <Colour Us> inline uint32_t next_move(MovePicker &picker) {
-    if constexpr (Us == White)
-        return next_move_white(picker);
-    else
-        return next_move_black(picker);
-}
-template <Colour Us> inline int qsearch(int beta, int qdepth) {
-    if constexpr (Us == White)
-        return qsearch_white(beta, qdepth);
-    else
-        return qsearch_black(beta, qdepth);
-}
-template <Colour Us> inline int qsearch_check(int beta, int qdepth) {
-    if constexpr (Us == White)
-        return qsearch_check_white(beta, qdepth);
-    else
-        return qsearch_check_black(beta, qdepth);
-}
-template <Colour Us> inline int qsearch_pv(int alpha, int beta, int qdepth) {
-    if constexpr (Us == White)
-        return qsearch_pv_white(alpha, beta, qdepth);
-    else
-        return qsearch_pv_black(alpha, beta, qdepth);
-}
-template <Colour Us> inline int qsearch_pv_check(int alpha, int beta, int qdepth) {
-    if constexpr (Us == White)
-        return qsearch_pv_check_white(alpha, beta, qdepth);
-    else
-        return qsearch_pv_check_black(alpha, beta, qdepth);
-}
-
 inline PlyState &here() { return *board.state; }
 inline uint16_t move15(uint32_t m) { return static_cast<uint16_t>(m & MOVE_MASK); }
 

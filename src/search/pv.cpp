@@ -69,10 +69,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         hash_move = iterative_deepening<Us>(alpha, beta, d, in_check, hash_move);
 
     MovePicker picker;
-    picker.hash_move = static_cast<int32_t>(hash_move);
-    picker.cursor = 0;
-    picker.bad_count = 0;
-    picker.targets = enemy_pieces<Us>();
+    picker_init(picker, STAGE_HASH, hash_move);
     int se = 0;
     if (in_check) {
         const int n = order_pv_evasions<Us>(picker.moves, hash_move);

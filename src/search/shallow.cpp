@@ -60,10 +60,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
     }
 
     MovePicker picker;
-    picker.hash_move = static_cast<int32_t>(hash_move);
-    picker.stage = STAGE_HASH;
-    picker.cursor = 0;
-    picker.bad_count = 0;
+    picker_init(picker, STAGE_HASH, hash_move);
     picker.targets = enemy_pieces<Us>();
     if (eval + TACTICAL_PER_DEPTH * d + TACTICAL_BASE < beta) {
         picker.stage = STAGE_TACTICAL_HASH;
