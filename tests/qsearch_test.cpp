@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "board/evasions.hpp"
 #include "board/make_move.hpp"
+#include "board/movegen.hpp"
 #include "eval/evaluate.hpp"
 #include "search/conventions.hpp"
 #include "search/qsearch.hpp"
@@ -19,6 +21,8 @@ struct Quiescence : ::testing::Test {
     void SetUp() override {
         init_engine_tables();
         new_game();
+        // A small table keeps the many clears of these tests cheap.
+        if (trans_entry_count != TRANS_MIN_ENTRIES) trans_resize(TRANS_MIN_MEGABYTES);
     }
 
     // Sets up a FEN and places it at the search root as a search start does: the key list rebuilt
@@ -40,6 +44,15 @@ struct Quiescence : ::testing::Test {
     // Makes a move of the side to move as the root does: make, then evaluate the child fully.
     static void make_root_move(const char *text) {
         const Move m = move_from_text(text);
+        if (board.white_to_move) {
+            make_move_white(m);
+        } else {
+            make_move_black(m);
+        }
+        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, m);
+    }
+
+    static void make_root_move_word(Move m) {
         if (board.white_to_move) {
             make_move_white(m);
         } else {
@@ -161,4 +174,97 @@ TEST_F(Quiescence, NodeAtThePlyBoundReturnsItsEvaluation) {
     EXPECT_EQ(white_move_count, nodes);
     for (int i = 0; i < MAX_SEARCH_PLY; ++i) null_move_undo();
     EXPECT_EQ(search_ply(), 0);
+}
+
+TEST_F(Quiescence, QuietChecksOnlyInTheFirstPlies) {
+    // Ra8 mates; the zero-window search tries quiet checks down to qdepth -1 (when eval >= beta - 196).
+    set_root(BACK_RANK);
+    const int beta = board.state->eval + 150;
+    EXPECT_EQ(qsearch_white(beta, -1), MATE_SCORE - 1); // Black is mated at ply 1
+    trans_clear();
+    EXPECT_EQ(qsearch_white(beta, -2), board.state->eval + 5); // no checks: the stand pat fails low
+}
+
+namespace {
+
+// A small generator of its own, so that the lines played do not depend on anything else.
+struct LineRandom {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+};
+
+// The legal moves of the side to move, found by making each generated move.
+int legal_moves(Move *out) {
+    Move list[MOVE_LIST_SIZE];
+    Move *end;
+    const bool white = board.white_to_move;
+    const bool in_check = (white ? board.state->black_checkers : board.state->white_checkers) != 0;
+    if (in_check) {
+        end = white ? gen_evasions_white(list, ALL_SQUARES) : gen_evasions_black(list, ALL_SQUARES);
+    } else {
+        const uint64_t enemies = board.piece_bb[white ? BLACK_PIECES : WHITE_PIECES];
+        end = white ? gen_captures_white(list, enemies) : gen_captures_black(list, enemies);
+        end = white ? gen_quiet_white(end) : gen_quiet_black(end);
+    }
+    int n = 0;
+    for (Move *p = list; p < end; ++p) {
+        const Move m = *p & MOVE_MASK;
+        white ? make_move_white(m) : make_move_black(m);
+        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, m);
+        const bool illegal = (white ? board.state->black_checkers : board.state->white_checkers) != 0;
+        white ? unmake_move_white(m) : unmake_move_black(m);
+        if (!illegal) out[n++] = m;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Quiescence, RandomLinesLeaveTheBoardAsFound) {
+    LineRandom random{20261222};
+    int positions = 0;
+    for (int game = 0; game < 12 && positions < 300; ++game) {
+        set_root(START_FEN);
+        for (int ply = 0; ply < 60; ++ply) {
+            const bool in_check =
+                (board.white_to_move ? board.state->black_checkers : board.state->white_checkers) != 0;
+            const Board before = board;
+            const uint64_t key = board.state->key;
+            const int beta = board.state->eval + static_cast<int>(random.next() % 400) - 200;
+            int score;
+            if (board.white_to_move) {
+                score = in_check ? qsearch_pv_check_white(beta - 100, beta + 100, 1)
+                                 : qsearch_pv_white(beta - 100, beta + 100, 1);
+                score = in_check ? qsearch_check_white(beta, 0) : qsearch_white(beta, 0);
+            } else {
+                score = in_check ? qsearch_pv_check_black(beta - 100, beta + 100, 1)
+                                 : qsearch_pv_black(beta - 100, beta + 100, 1);
+                score = in_check ? qsearch_check_black(beta, 0) : qsearch_black(beta, 0);
+            }
+            ++positions;
+            ASSERT_GE(score, -MATE_SCORE);
+            ASSERT_LE(score, MATE_SCORE);
+            ASSERT_EQ(std::memcmp(board.mailbox, before.mailbox, sizeof board.mailbox), 0);
+            ASSERT_EQ(std::memcmp(board.piece_bb, before.piece_bb, sizeof board.piece_bb), 0);
+            ASSERT_EQ(board.occupied, before.occupied);
+            ASSERT_EQ(board.occupied_file, before.occupied_file);
+            ASSERT_EQ(board.occupied_diag_h1a8, before.occupied_diag_h1a8);
+            ASSERT_EQ(board.occupied_diag_a1h8, before.occupied_diag_a1h8);
+            ASSERT_EQ(board.white_to_move, before.white_to_move);
+            ASSERT_EQ(board.white_king_square, before.white_king_square);
+            ASSERT_EQ(board.black_king_square, before.black_king_square);
+            ASSERT_EQ(board.state, before.state);
+            ASSERT_EQ(board.key_history_top, before.key_history_top);
+            ASSERT_EQ(board.state->key, key);
+
+            Move moves[MOVE_LIST_SIZE];
+            const int n = legal_moves(moves);
+            if (n == 0 || fifty_move_draw()) break;
+            make_root_move_word(moves[random.next() % n]);
+        }
+    }
+    EXPECT_GE(positions, 300);
 }
