@@ -110,6 +110,18 @@ TEST(Checks, DirectChecksAvoidPawnGuardedSquaresDiscoveredOnesDoNot) {
     for (Move *m = list; m != end; ++m) EXPECT_EQ(*m >> 15, 0u) << "no ordering value, no check flag";
 }
 
+TEST(Checks, DiscoveringPawnCaptureOntoTheLastRankIsLeftToThePromotions) {
+    // The d7 pawn masks the rook a7 from the king h7; taking on e8 would discover check but is a promotion,
+    // which only the capture generator writes with its promotion kind.
+    load_fen("4r3/R2P3k/8/8/8/8/8/4K3 w - - 0 1");
+    Move list[MOVE_LIST_SIZE];
+    Move *end = gen_checks_white(list, 0);
+    EXPECT_FALSE(contains(list, end, make_move_word(D7, E8)));
+    EXPECT_FALSE(contains(list, end, make_move_word(D7, D8)));
+    end = gen_captures_white(list, board.piece_bb[BLACK_PIECES]);
+    EXPECT_TRUE(contains(list, end, make_move_word(D7, E8, MOVE_KIND_PROMO_QUEEN)));
+}
+
 TEST(GainMoves, ThresholdAndOrder) {
     load_fen(START_FEN);
     Move list[MOVE_LIST_SIZE];

@@ -98,6 +98,30 @@ TEST_F(Picker, EvenTradesComeFirstLosingCapturesLast) {
     EXPECT_LT(index_of(picked, word("c4b5")), index_of(picked, word("d1d4")));
 }
 
+TEST_F(Picker, PromotionsByTheirCaptureMark) {
+    // Pushing to a8 is answered by Rxa8: the push carries no trade mark, fails the exchange test and
+    // waits; taking the rook on b8 while promoting keeps the pawn-takes-rook mark.
+    set_fen("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    MovePicker p;
+    picker_init(p, STAGE_HASH, 0);
+    std::vector<uint32_t> picked = drain(p);
+    ASSERT_GE(picked.size(), 2u);
+    EXPECT_EQ(picked.front(), word("a7b8") | MOVE_KIND_PROMO_QUEEN << 12);
+    EXPECT_EQ(picked.back(), word("a7a8") | MOVE_KIND_PROMO_QUEEN << 12);
+}
+
+TEST_F(Picker, RoomForEveryDeferredCapture) {
+    // Two rows of queens facing defended pawns and rooks: 66 captures that lose material, more than
+    // the 64 entries a deferred list is usually given.
+    set_fen("k6K/pppppppp/pppppppp/QQQQQQQQ/pppppppp/pppppppp/QQQQQQQQ/rrrrrrrr w - - 0 1");
+    MovePicker p;
+    picker_init(p, STAGE_HASH, 0);
+    std::vector<uint32_t> picked = drain(p);
+    EXPECT_GT(p.bad_count, 64);
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, generated_moves());
+}
+
 TEST_F(Picker, KillersAfterTheGoodCapturesIfTheirSquareIsEmpty) {
     set_fen(TRADES);
     board.state->killer1 = static_cast<uint16_t>(word("d1d4")); // occupied destination: not a killer now

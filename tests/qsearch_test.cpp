@@ -98,6 +98,19 @@ TEST_F(Quiescence, StandPatAboveBetaReturnsAtOnce) {
     EXPECT_EQ(white_move_count, nodes); // no move was made
 }
 
+TEST_F(Quiescence, FarBelowBetaPawnCapturesGiveWayToAFlatBonus) {
+    // The rook could take the loose pawn on a3. Far below beta pawns leave the targets and the attacked
+    // pawn is counted as 160 instead; close to beta the capture is searched.
+    set_root("4k3/8/8/8/8/p7/8/R3K3 w - - 0 1");
+    const int eval = board.state->eval;
+    const uint64_t nodes = white_move_count;
+    EXPECT_EQ(qsearch_white(eval + 400, 0), eval + 165);
+    EXPECT_EQ(white_move_count, nodes);
+    trans_clear();
+    EXPECT_GT(qsearch_white(eval + 60, 0), eval + 5);
+    EXPECT_GT(white_move_count, nodes);
+}
+
 TEST_F(Quiescence, RepetitionScoresZero) {
     // The root repeats the position four half moves earlier, with no capture or pawn move between.
     set_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
