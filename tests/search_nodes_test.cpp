@@ -225,7 +225,7 @@ TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
     for (int game = 0; game < GAMES; ++game) {
         std::vector<uint32_t> line;
         for (int ply = 0; ply < PLIES; ++ply) {
-            set_up(testing::START_FEN);
+            set_up(START_FEN);
             for (uint32_t m : line) make_searched(m);
             prepare_root();
             const std::vector<uint32_t> moves = legal_moves();
@@ -243,7 +243,7 @@ TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
 
 TEST(SearchNodes, NodeCountRepeatsFromRunToRun) {
     static const char *const fens[] = {
-        testing::START_FEN,
+        START_FEN,
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
         "8/5pk1/6p1/3R4/8/6P1/5PK1/3r4 b - - 0 1",
     };
@@ -283,11 +283,11 @@ const ZeroWindowKind kWhiteKinds[] = {
 
 TEST(SearchNodes, RepetitionScoresZeroExceptWhereTheShallowNodeGivesUpFirst) {
     for (const ZeroWindowKind &k : kWhiteKinds) {
-        start_from(testing::START_FEN);
+        start_from(START_FEN);
         shuffle_knights(4);
         EXPECT_EQ(k.search(50, 8), 0) << k.name;
     }
-    start_from(testing::START_FEN);
+    start_from(START_FEN);
     shuffle_knights(4);
     const int beta = board.state->eval + 1126;
     EXPECT_EQ(search_shallow_white(beta, 4), beta - 1);
@@ -295,7 +295,7 @@ TEST(SearchNodes, RepetitionScoresZeroExceptWhereTheShallowNodeGivesUpFirst) {
 
 TEST(SearchNodes, EveryNodeStopsAtThePlyBound) {
     for (const ZeroWindowKind &k : kWhiteKinds) {
-        start_from(testing::START_FEN);
+        start_from(START_FEN);
         shuffle_knights(MAX_SEARCH_PLY);
         ASSERT_TRUE(white_to_move());
         const uint64_t before = nodes();
@@ -325,7 +325,7 @@ TEST(SearchNodes, StalemateNeedsTheFullMoveList) {
 }
 
 TEST(SearchNodes, ExclusionKeyFoldsInTheKingKeysOfTheExcludedSquares) {
-    start_from(testing::START_FEN);
+    start_from(START_FEN);
     const uint32_t m = make_move_word(12, 28);
     const uint64_t key = board.state->key;
     EXPECT_EQ(exclusion_key<White>(m), key ^ piece_square_keys[W_KING][12] ^ piece_square_keys[B_KING][28]);
