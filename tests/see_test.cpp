@@ -78,6 +78,7 @@ TEST(MoveValidity, Cases) {
         {"4k3/8/8/8/8/8/4Q3/R3K2R w KQ - 0 1", E2, G1, MOVE_KIND_CASTLE, false,
          "castling kind on a queen move"},
         {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", E1, G1, MOVE_KIND_CASTLE, false, "castling without the rook"},
+        {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", E1, G1, MOVE_KIND_CASTLE, false, "castling out of check"},
         {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", E1, C1, MOVE_KIND_CASTLE, false, "castling across d1 attacked"},
         {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", E1, C1, MOVE_KIND_CASTLE, true, "b1 may be attacked"},
         {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", E1, D1, 0, false, "capturing an own piece"},

@@ -131,9 +131,10 @@ template <Colour Us> bool move_valid(uint32_t move) {
     }
 
     if (kind == MOVE_KIND_CASTLE) {
-        // Only the king's castling moves from its home square, with the rook at home.
+        // Only the king's castling moves from its home square, with the rook at home, and never out of
+        // check: after the move the search could no longer see that the king was attacked.
         const int home = Side<Us>::relative_square(A1);
-        if (from != home + 4 || piece != Side<Us>::king) return false;
+        if (from != home + 4 || piece != Side<Us>::king || (enemy_attacks & square_bit[from])) return false;
         const uint64_t occupied = board.occupied;
         if (to == home + 6) {
             const uint64_t path = square_bit[home + 5] | square_bit[home + 6];

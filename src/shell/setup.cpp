@@ -6,7 +6,6 @@
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
 #include "board/types.hpp"
-#include "eval/attack_pass.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 #include "eval/tables.hpp"
@@ -163,9 +162,7 @@ void setup_board() {
     if (board.white_to_move) st.key ^= side_key;
 
     evaluate(-EVAL_WINDOW_UNBOUNDED, EVAL_WINDOW_UNBOUNDED, 0);
-    // The evaluation fills the attack sets on its way; while it is still an empty stand-in the attack pass
-    // is run here too, so that move generation on a fresh position works. Drop this once it is real.
-    attack_pass();
+    // The evaluation also fills the attack sets, which move generation on the new position needs.
 
     // The king of the side not to move could be taken at once.
     bool king_en_prise = false;

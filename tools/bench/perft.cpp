@@ -9,6 +9,7 @@
 #include "platform/platform.hpp"
 #include "shell/position.hpp"
 #include "shell/report.hpp"
+#include "shell/setup.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
@@ -32,6 +33,11 @@ int perft_command(int argc, char **argv) {
     init_engine_tables();
     set_position_from_fen(fen.empty() ? START_FEN : fen.c_str());
     attack_pass();
+    // Move lists are sized for playable positions; set-up has said what is wrong with any other.
+    if (!board_ready) {
+        emit("perft: the position cannot be searched\n");
+        return 1;
+    }
 
     const int64_t start_ms = wall_clock_ms();
     Move list[MOVE_LIST_SIZE];
