@@ -61,8 +61,12 @@ TEST(Checks, EveryCheckingMoveChecksAndEvasionsAreComplete) {
         const uint64_t enemies = board.piece_bb[white ? BLACK_PIECES : WHITE_PIECES];
         Move list[MOVE_LIST_SIZE];
         if (!mover_checkers()) {
+            Move all[2 * MOVE_LIST_SIZE];
+            Move *all_end = gen_all_moves(all);
             Move *end = white ? gen_checks_white(list, 0) : gen_checks_black(list, 0);
             for (Move *m = list; m != end; ++m) {
+                // Each is one of the ordinary generators' moves, kind included.
+                EXPECT_TRUE(contains(all, all_end, *m & MOVE_MASK)) << fen << " " << *m;
                 EXPECT_FALSE(own & bit_of(move_to(*m))) << fen << " " << *m;
                 if (!make_legal_move(*m)) continue;
                 // The side that moved now attacks the king of the side to move.
@@ -104,6 +108,18 @@ TEST(Checks, DirectChecksAvoidPawnGuardedSquaresDiscoveredOnesDoNot) {
     EXPECT_TRUE(contains(list, end, make_move_word(G4, F6))); // discovered, onto a square e7 guards
     EXPECT_TRUE(contains(list, end, make_move_word(G4, E5)));
     for (Move *m = list; m != end; ++m) EXPECT_EQ(*m >> 15, 0u) << "no ordering value, no check flag";
+}
+
+TEST(Checks, DiscoveringPawnCaptureOntoTheLastRankIsLeftToThePromotions) {
+    // The d7 pawn masks the rook a7 from the king h7; taking on e8 would discover check but is a promotion,
+    // which only the capture generator writes with its promotion kind.
+    load_fen("4r3/R2P3k/8/8/8/8/8/4K3 w - - 0 1");
+    Move list[MOVE_LIST_SIZE];
+    Move *end = gen_checks_white(list, 0);
+    EXPECT_FALSE(contains(list, end, make_move_word(D7, E8)));
+    EXPECT_FALSE(contains(list, end, make_move_word(D7, D8)));
+    end = gen_captures_white(list, board.piece_bb[BLACK_PIECES]);
+    EXPECT_TRUE(contains(list, end, make_move_word(D7, E8, MOVE_KIND_PROMO_QUEEN)));
 }
 
 TEST(GainMoves, ThresholdAndOrder) {

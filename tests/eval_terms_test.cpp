@@ -130,6 +130,13 @@ TEST_F(EvalTerms, KingSafety) {
         expect_score(evaluate_king<White>(t.work, *t.pawns), c);
     }
 
+    // Two rooks shut in on the first rank: the one on the lower file is looked at, for Black as for White
+    // (g8 here, whose file holds no pawn, not h8 in front of the h4 pawn).
+    const Terms black = walk_pieces("5krr/8/8/8/7p/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(evaluate_king<Black>(black.work, *black.pawns), 0);
+    const Terms white = walk_pieces("4k3/8/8/7P/8/8/8/5KRR w - - 0 1");
+    EXPECT_EQ(evaluate_king<White>(white.work, *white.pawns), 0);
+
     // Danger by the attacker tally: scale[count] * weight / 8, the scale flat from eight attackers on.
     struct Danger {
         int count, weight, danger;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/keys.hpp"
+#include "board/perft.hpp"
 #include "board/types.hpp"
 #include "search/conventions.hpp"
 #include "shell/position.hpp"
@@ -313,4 +314,42 @@ TEST_F(Position, AMovesListLongerThanTheGameBoundStopsThere) {
     position(command.c_str());
     EXPECT_EQ(board.state - board.state_stack, MAX_GAME_PLY);
     EXPECT_EQ(board.key_history_top, MAX_GAME_PLY);
+}
+
+TEST_F(Position, PerftFromSetUpPositions) {
+    struct Case {
+        const char *command;
+        int depth;
+        uint64_t nodes;
+    };
+    const Case cases[] = {
+        {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+        {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
+        {"fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+        {"fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+        {"startpos", 4, 197281},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(position(c.command), "") << c.command;
+        EXPECT_EQ(perft(c.depth), c.nodes) << c.command;
+    }
+}
+
+TEST_F(Position, PerftAfterAMovesListEqualsPerftOfItsFen) {
+    struct Case {
+        const char *command;
+        const char *fen;
+    };
+    const Case cases[] = {
+        {"startpos moves e2e4 d7d5 e4e5 f7f5",
+         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
+        {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 moves e1g1 a6e2 c3e2",
+         "r3k2r/p1ppqpb1/1n2pnp1/3PN3/1p2P3/5Q1p/PPPBNPPP/R4RK1 b kq - 0 2"},
+    };
+    for (const auto &c : cases) {
+        position(c.command);
+        const uint64_t played = perft(3);
+        set_position_from_fen(c.fen);
+        EXPECT_EQ(played, perft(3)) << c.command;
+    }
 }

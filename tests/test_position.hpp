@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/types.hpp"
+#include "shell/position.hpp" // START_FEN
 
 namespace zephalin::testing {
 
@@ -31,7 +32,5 @@ std::string board_fen();
 
 // The colour-flipped mirror of a FEN: ranks reversed, colours swapped, side to move swapped.
 std::string mirror_fen(const std::string &fen);
-
-inline constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 } // namespace zephalin::testing

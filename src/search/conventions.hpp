@@ -6,6 +6,7 @@
 
 #include "board/ordering.hpp"
 #include "board/types.hpp"
+#include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 
 namespace zephalin {
@@ -21,7 +22,7 @@ constexpr int ZERO_WINDOW_LIMIT = 29999; // zero-window bounds are clamped to +-
 constexpr int NO_SCORE = -32750;         // below every real score: no move searched yet
 constexpr int DRAW_SCORE = 0;
 // The evaluation window that allows no estimate (principal-variation lines evaluate fully).
-constexpr int EVAL_WINDOW_UNBOUNDED = 2147418112;
+constexpr int EVAL_WINDOW_UNBOUNDED = EVAL_UNBOUNDED;
 constexpr int FIFTY_MOVE_LIMIT = 99;         // a reversible count above it is a draw
 constexpr int REPETITION_MIN_REVERSIBLE = 3; // a reversible count above it allows a repetition
 constexpr int NULL_MOVE_EVAL_PENALTY = 5;    // the side that passes gives up a little

@@ -276,6 +276,8 @@ void apply_moves(const char *text) {
         p = w.next;
         while (*p == ' ') ++p;
     }
+    // The position reached has its attack sets too, like a freshly set-up one.
+    attack_pass();
 }
 
 void handle_position(const char *text) {

@@ -1,0 +1,143 @@
+// What every node search below the root shares: the colour-fixed calls into the board, the picker, the
+// quiescence search and the conventions, plus the small tests the nodes make on each move.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "board/attacks.hpp"
+#include "board/evasions.hpp"
+#include "board/make_move.hpp"
+#include "board/ordering.hpp"
+#include "board/picker.hpp"
+#include "board/see.hpp"
+#include "board/types.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/material.hpp"
+#include "search/conventions.hpp"
+#include "search/cut_all.hpp"
+#include "search/exclude.hpp"
+#include "search/in_check.hpp"
+#include "search/pv.hpp"
+#include "search/qsearch.hpp"
+#include "search/shallow.hpp"
+#include "search/trans.hpp"
+
+namespace zephalin::node {
+
+constexpr uint32_t EN_PASSANT_BIT = 0x2000;   // kind 3 is the only kind with bit 13 set
+constexpr uint32_t SPECIAL_OR_CHECK = 0xE000; // en passant, promotion or the check mark
+constexpr uint32_t HASH_MOVE_ORDER = 0xFFFF0000;
+constexpr uint32_t KILLER1_ORDER = 0x7FFF8000;
+constexpr uint32_t KILLER2_ORDER = 0x7FFF0000;
+constexpr uint32_t UNRANKED_EVASION = 0x80000000; // evasion words at most this are not ranked captures
+constexpr int HISTORY_ORDER_SHIFT = 15;
+constexpr int PV_WINDOW_LIMIT = MATE_SCORE; // principal-variation windows are clamped to +-30000
+constexpr int EXTEND_PHASE = 18;            // evasions are extended while this much material is on the board
+
+// Move lists of the nodes in check. A position has far fewer pseudo-legal evasions than this.
+constexpr int EVASION_LIST_SIZE = 256;
+
+inline PlyState &here() { return *board.state; }
+inline uint16_t move15(uint32_t m) { return static_cast<uint16_t>(m & MOVE_MASK); }
+
+template <Colour Us> inline bool has_piece() { return side_has_piece<Us>(); }
+template <Colour Us> inline uint64_t xray_blockers() {
+    return Us == White ? here().white_xray_blockers : here().black_xray_blockers;
+}
+template <Colour Us> inline uint64_t own_attacks() {
+    return Us == White ? here().white_attacks : here().black_attacks;
+}
+// After a move of Us, in the child's record: the mover's king is attacked / the move gives check.
+template <Colour Us> inline bool left_in_check() {
+    return (Us == White ? here().black_checkers : here().white_checkers) != 0;
+}
+template <Colour Us> inline bool gives_check() {
+    return (Us == White ? here().white_checkers : here().black_checkers) != 0;
+}
+template <Colour Us> inline uint64_t enemy_pieces() { return board.piece_bb[Side<Us>::enemy_all]; }
+template <Colour Us> inline uint64_t enemy_pawns() { return board.piece_bb[Side<Side<Us>::them>::pawn]; }
+
+// Taken before the move is made. A capture takes a piece, en passant included.
+inline bool is_capture(uint32_t m) { return board.mailbox[move_to(m)] != EMPTY || (m & EN_PASSANT_BIT); }
+inline bool is_quiet(uint32_t m) { return quiet_for_statistics(m); }
+
+// A quiet move that failed high: its history counter rises and it becomes the first killer. Asked after
+// the move is taken back, so the mover stands on its origin again.
+inline void reward_quiet(uint32_t m, int depth) {
+    history_reward(history[board.mailbox[move_from(m)]][move_to(m)], depth);
+    killer_update(m);
+}
+inline void penalise_quiet(uint32_t m, int depth) {
+    history_penalty(history[board.mailbox[move_from(m)]][move_to(m)], depth);
+}
+
+// A pawn of Us arriving on `to` is passed there when no enemy pawn stands in front of it or beside that.
+template <Colour Us> inline bool passed_on(int to) {
+    const uint64_t mask = Us == White ? passed_pawn_mask_white[to] : passed_pawn_mask_black[to];
+    return (mask & enemy_pawns<Us>()) == 0;
+}
+
+inline int gain_of(int piece, uint32_t m) { return gain_table[gain_index(piece, m)]; }
+
+// 2 to the power n for the depth-driven margins; below 2^0 the margin is nothing.
+constexpr int pow2(int n) { return n < 0 ? 0 : 1 << n; }
+constexpr int log2_floor(int n) { return n < 1 ? 0 : std::bit_width(static_cast<unsigned>(n)) - 1; }
+
+// The draw tests every node makes: the fifty-move count and a repetition on the line.
+inline bool is_draw() { return fifty_move_draw() || repetition(); }
+
+// Evasion order of the nodes in check: the unranked evasions by killer, then by history.
+inline uint32_t order_evasion(uint32_t w, bool history_to_upper_half) {
+    if (w > UNRANKED_EVASION) return w;
+    const PlyState &s = here();
+    if (move15(w) == s.killer1) return w | KILLER1_ORDER;
+    if (move15(w) == s.killer2) return w | KILLER2_ORDER;
+    uint32_t h = static_cast<uint32_t>(history[board.mailbox[move_from(w)]][move_to(w)])
+                 << HISTORY_ORDER_SHIFT;
+    if (history_to_upper_half) h &= 0xFFFF0000u;
+    return w | h;
+}
+
+// Insertion sort, greatest word first.
+inline void sort_descending(Move *begin, Move *end) {
+    for (Move *i = begin + 1; i < end; ++i) {
+        Move w = *i;
+        Move *j = i;
+        for (; j > begin && j[-1] < w; --j) *j = j[-1];
+        *j = w;
+    }
+}
+
+// The list a node in check walks: the hash move alone first, then every other evasion in order.
+template <Colour Us> inline Move *evasion_list(Move *list, uint32_t hash_move, bool history_to_upper_half) {
+    Move *out = list;
+    if (hash_move) *out++ = hash_move;
+    Move *end = gen_evasions<Us>(out, ALL_SQUARES);
+    for (Move *p = out; p < end; ++p) {
+        if (hash_move && move15(*p) == hash_move)
+            *p = 0;
+        else
+            *p = order_evasion(*p, history_to_upper_half);
+    }
+    sort_descending(out, end);
+    while (end > out && end[-1] == 0) --end;
+    *end = 0;
+    return end;
+}
+
+inline bool moves_back(uint32_t m, int bound) { return move_back(m, bound); }
+
+// A zero-window child of new depth nd: quiescence, the shallow node, or the deep kind the caller names.
+enum class Deep { Cut, All };
+template <Colour Them, Deep Kind> inline int zero_window_child(int beta, int nd) {
+    if (nd <= 1) return qsearch<Them>(beta, 0);
+    if (nd <= 7) return search_shallow<Them>(beta, nd);
+    if constexpr (Kind == Deep::Cut)
+        return search_cut<Them>(beta, nd);
+    else
+        return search_all<Them>(beta, nd);
+}
+
+} // namespace zephalin::node

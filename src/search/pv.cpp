@@ -1,0 +1,175 @@
+#include "search/pv.hpp"
+
+#include "search/node_support.hpp"
+#include "shell/go.hpp"
+
+namespace zephalin {
+
+using namespace node;
+
+namespace {
+constexpr int DEEP_DEPTH = 8;      // zero-window children of this depth or more are cut nodes
+constexpr int IID_MIN_DEPTH = 5;   // without a hash move, search d - 4 first above this depth
+constexpr int IID_DEEP_DEPTH = 9;  // and d - 8 before it above this one
+constexpr int IID_SHALLOW_GAP = 8; // a hash move from a search 8 half plies shallower is redone
+constexpr int SINGULAR_DEPTH = 15;
+constexpr int SINGULAR_REDUCTION = 10;
+constexpr int HISTORY_MARGIN = 50;
+
+// Internal iterative deepening: searches at d - 8 (when d > 9) and d - 4 with the widened window and
+// returns the best move they leave behind, or `hash_move` when neither scores above the window.
+template <Colour Us>
+uint32_t iterative_deepening(int alpha, int beta, int d, bool in_check, uint32_t hash_move) {
+    const int a = alpha - d, b = beta + d;
+    bool deeper = true;
+    if (d > IID_DEEP_DEPTH) {
+        const int v = search_pv<Us>(a, b, d - 8, in_check);
+        deeper = v > a;
+        if (deeper) hash_move = best_move_field();
+    }
+    if (deeper && search_pv<Us>(a, b, d - 4, in_check) > a) hash_move = best_move_field();
+    return hash_move;
+}
+
+// The evasions in the order of the principal-variation node: the hash move on top, then killers,
+// then by history. Returns the number of generated evasions.
+template <Colour Us> int order_pv_evasions(Move *list, uint32_t hash_move) {
+    Move *end = gen_evasions<Us>(list, ALL_SQUARES);
+    for (Move *p = list; p < end; ++p) {
+        if (hash_move && move15(*p) == hash_move)
+            *p |= HASH_MOVE_ORDER;
+        else
+            *p = order_evasion(*p, false);
+    }
+    sort_descending(list, end);
+    return static_cast<int>(end - list);
+}
+} // namespace
+
+template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check) {
+    constexpr Colour Them = Side<Us>::them;
+    const int d = depth;
+    if (beta < -PV_WINDOW_LIMIT) return -PV_WINDOW_LIMIT;
+    if (alpha > PV_WINDOW_LIMIT) return PV_WINDOW_LIMIT;
+    if (d <= 1) return in_check ? qsearch_pv_check<Us>(alpha, beta, 1) : qsearch_pv<Us>(alpha, beta, 1);
+    PlyState &node_state = here();
+    if (at_ply_limit()) return ply_limit_score();
+    if (is_draw()) return 0;
+
+    best_move_field() = 0;
+    const TransProbe probe =
+        trans_probe<ProbeKind::Pv>(node_state.key, d, alpha, beta, has_piece<Us>(), analysis_mode);
+    best_move_field() = static_cast<uint16_t>(probe.move);
+    if (probe.cutoff) return probe.value;
+    uint32_t hash_move = probe.move;
+
+    if (!hash_move && d > IID_MIN_DEPTH)
+        hash_move = iterative_deepening<Us>(alpha, beta, d, in_check, hash_move);
+    else if (d > IID_DEEP_DEPTH && probe.max_depth + IID_SHALLOW_GAP < d)
+        hash_move = iterative_deepening<Us>(alpha, beta, d, in_check, hash_move);
+
+    MovePicker picker;
+    picker_init(picker, STAGE_HASH, hash_move);
+    int se = 0;
+    if (in_check) {
+        const int n = order_pv_evasions<Us>(picker.moves, hash_move);
+        se = n <= 1 ? 2 : n == 2 ? 1 : 0;
+        picker.stage = STAGE_LIST;
+    } else {
+        picker.stage = STAGE_HASH;
+    }
+
+    if (d > SINGULAR_DEPTH && hash_move && se < 2 && move_valid<Us>(hash_move)) {
+        make_move<Us>(hash_move);
+        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, hash_move);
+        if (left_in_check<Us>()) {
+            unmake_move<Us>(hash_move);
+        } else {
+            const int v = -search_pv<Them>(-beta, -alpha, d - SINGULAR_REDUCTION, gives_check<Us>());
+            unmake_move<Us>(hash_move);
+            const int sd = d - std::min(d / 2, 12);
+            const auto exclude = [&](int bound) {
+                return in_check ? search_exclude_check<Us>(bound, sd, hash_move)
+                                : search_exclude<Us>(bound, sd, hash_move);
+            };
+            if (exclude(v - d / 2) < v - d / 2) {
+                se = 1;
+                if (exclude(v - d) < v - d) se = 2;
+            }
+        }
+    }
+
+    int best = NO_SCORE;
+    uint32_t best_move = 0;
+    bool best_quiet = false;
+    const int eval = node_state.eval;
+    while (const uint32_t w = next_move<Us>(picker)) {
+        const uint32_t mv = move15(w);
+        const int from = move_from(mv), to = move_to(mv);
+        if (moves_back(mv, alpha)) {
+            best = std::max(best, 0);
+            continue;
+        }
+        const int piece = board.mailbox[from];
+        const bool quiet = is_quiet(mv);
+        const bool capture = is_capture(mv);
+        make_move<Us>(mv);
+        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, mv);
+        if (left_in_check<Us>()) {
+            unmake_move<Us>(mv);
+            continue;
+        }
+        const bool check = gives_check<Us>();
+        int x = 0;
+        const bool passed_pawn = piece == Side<Us>::pawn && passed_on<Us>(to);
+        const int rank = Side<Us>::relative_rank(to);
+        if (passed_pawn && rank >= 5)
+            x = 2;
+        else if (capture || check || (in_check && material_phase(here().material) > 17) ||
+                 (passed_pawn && rank >= 3))
+            x = 1;
+        const bool is_hash = hash_move && mv == hash_move;
+        if (!is_hash) se = 0;
+        const int nd = d + std::max(x, se) - 2;
+
+        int score;
+        if (nd <= 1 || is_hash) {
+            score = -search_pv<Them>(-beta, -alpha, nd, check);
+        } else {
+            if (nd >= DEEP_DEPTH)
+                score = check ? -search_cut_check<Them>(-alpha, nd) : -search_cut<Them>(-alpha, nd);
+            else
+                score = check ? -search_shallow_check<Them>(-alpha, nd) : -search_shallow<Them>(-alpha, nd);
+            if (score > alpha) score = -search_pv<Them>(-beta, -alpha, nd, check);
+        }
+        unmake_move<Us>(mv);
+        if (score <= alpha && quiet && alpha - HISTORY_MARGIN < eval) penalise_quiet(mv, d);
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                best_move = mv;
+                best_quiet = quiet;
+                trans_store_lower(node_state.key, mv, d, score);
+                if (score >= beta) {
+                    if (quiet) reward_quiet(mv, d);
+                    return score;
+                }
+                alpha = score;
+            }
+        }
+    }
+    best_move_field() = static_cast<uint16_t>(best_move);
+    if (best == NO_SCORE) return in_check ? mated_score(search_ply()) : 0;
+    if (!best_move) {
+        trans_store_upper(node_state.key, d, best);
+        return best;
+    }
+    if (best_quiet) reward_quiet(best_move, d);
+    trans_store_exact(best_move, d, best);
+    return best;
+}
+
+template int search_pv<White>(int, int, int, bool);
+template int search_pv<Black>(int, int, int, bool);
+
+} // namespace zephalin

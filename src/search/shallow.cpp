@@ -1,0 +1,155 @@
+#include "search/shallow.hpp"
+
+#include "search/node_support.hpp"
+
+namespace zephalin {
+
+using namespace node;
+
+namespace {
+constexpr int HOPELESS_MARGIN = 1125; // so far below beta that no move is tried
+constexpr int STAND_PAT_BASE = 70;    // eval - 10d - 70 at or above beta stands
+constexpr int STAND_PAT_PER_DEPTH = 10;
+constexpr int TACTICAL_BASE = 50; // eval + 8d + 50 below beta: captures and checks only
+constexpr int TACTICAL_PER_DEPTH = 8;
+constexpr int TARGET_PER_DEPTH = 32; // t = eval + 32d
+constexpr int DROP_PAWNS = 75;       // beta at least t + 75: pawns are not worth taking
+constexpr int ATTACKED_PAWN_BONUS = 125;
+constexpr int DROP_MINORS = 400;
+constexpr int DROP_ROOKS = 600;
+constexpr int MINOR_BONUS = 300;
+constexpr int ROOK_BONUS = 500;
+constexpr int GAIN_PER_DEPTH = 4; // eval + 4d below beta at d <= 3: add the gain moves
+constexpr int GAIN_THRESHOLD_BASE = 5;
+constexpr int LATE_MOVE_BASE = 40; // l starts at beta + 40
+constexpr int CHILD_WINDOW = 150;  // the child's evaluation window around beta
+constexpr int HISTORY_MARGIN = 50;
+} // namespace
+
+template <Colour Us> int search_shallow(int beta, int depth) {
+    constexpr Colour Them = Side<Us>::them;
+    const int d = depth;
+    if (beta < -ZERO_WINDOW_LIMIT) return -ZERO_WINDOW_LIMIT;
+    if (beta > ZERO_WINDOW_LIMIT) return ZERO_WINDOW_LIMIT;
+    PlyState &node_state = here();
+    if (at_ply_limit()) return ply_limit_score();
+    best_move_field() = 0;
+    const int eval = node_state.eval;
+    if (eval + HOPELESS_MARGIN < beta) return beta - 1;
+    if (is_draw()) return 0;
+
+    const TransProbe probe =
+        trans_probe<ProbeKind::Shallow>(node_state.key, d, beta - 1, beta, has_piece<Us>());
+    if (probe.cutoff) {
+        if (probe.value >= beta) best_move_field() = static_cast<uint16_t>(probe.move);
+        return probe.value;
+    }
+    const uint32_t hash_move = probe.move;
+
+    if (eval - STAND_PAT_PER_DEPTH * d - STAND_PAT_BASE >= beta) return eval;
+    int best = std::min(beta - 1, eval);
+
+    if (eval >= beta && has_piece<Us>()) {
+        null_move_make();
+        const int score = -qsearch<Them>(1 - beta, 0);
+        null_move_undo();
+        if (score >= beta) {
+            trans_store_lower(node_state.key, hash_move, d, score);
+            return score;
+        }
+    }
+
+    MovePicker picker;
+    picker_init(picker, STAGE_HASH, hash_move);
+    picker.targets = enemy_pieces<Us>();
+    if (eval + TACTICAL_PER_DEPTH * d + TACTICAL_BASE < beta) {
+        picker.stage = STAGE_TACTICAL_HASH;
+        const int t = eval + TARGET_PER_DEPTH * d;
+        if (beta >= t + DROP_PAWNS) {
+            picker.targets &= ~enemy_pawns<Us>();
+            if (enemy_pawns<Us>() & own_attacks<Us>()) best += ATTACKED_PAWN_BONUS;
+            if (d <= 3 && beta >= t + DROP_MINORS) {
+                constexpr PieceCode o = Side<Them>::offset;
+                picker.targets &= ~(board.piece_bb[W_KNIGHT + o] | board.piece_bb[W_LIGHT_BISHOP + o] |
+                                    board.piece_bb[W_DARK_BISHOP + o]);
+                if (beta < t + DROP_ROOKS) {
+                    best += MINOR_BONUS;
+                } else {
+                    picker.targets &= ~board.piece_bb[W_ROOK + o];
+                    best += ROOK_BONUS;
+                }
+            }
+        }
+    } else if (d <= 3 && eval + GAIN_PER_DEPTH * d < beta) {
+        picker.stage = STAGE_GAIN_HASH;
+        picker.gain_threshold = beta + GAIN_PER_DEPTH * d - eval + GAIN_THRESHOLD_BASE;
+    }
+    const bool normal_stages = picker.stage == STAGE_HASH;
+
+    int k = 0, l = beta + LATE_MOVE_BASE, m = beta;
+    const auto count = [&] {
+        k += 1;
+        l += 2;
+        m += 1;
+    };
+    const uint64_t blockers = xray_blockers<Us>();
+    while (const uint32_t w = next_move<Us>(picker)) {
+        const uint32_t mv = move15(w);
+        const int from = move_from(mv), to = move_to(mv);
+        const int piece = board.mailbox[from];
+        if (moves_back(mv, beta)) {
+            best = std::max(best, 0);
+            count();
+            continue;
+        }
+        const bool from_blocker = (blockers & bit_of(from)) != 0;
+        if (!(k < d || picker.stage != STAGE_QUIET || (w & SPECIAL_OR_CHECK) || from_blocker ||
+              !has_piece<Us>() || gain_of(piece, mv) + 2 * d + eval >= l)) {
+            count();
+            continue;
+        }
+        const bool capture = board.mailbox[to] != EMPTY;
+        if (!((capture && (d > 5 || (w & CAPTURE_TRADE_MASK))) || from_blocker || piece == Side<Us>::king ||
+              mv == hash_move || (mv & EN_PASSANT_BIT) || see_ok<Us>(mv))) {
+            count();
+            continue;
+        }
+        const bool quiet = is_quiet(mv);
+        make_move<Us>(mv);
+        evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
+        const bool check = gives_check<Us>();
+        if (left_in_check<Us>() || (picker.stage == STAGE_GAIN_MOVES && check)) {
+            unmake_move<Us>(mv);
+            continue;
+        }
+        int score;
+        if (check) {
+            score = -search_shallow_check<Them>(1 - beta, d - 1);
+        } else if (k >= d && 2 * d - here().eval < m) {
+            unmake_move<Us>(mv);
+            count();
+            continue;
+        } else if (d > 3) {
+            score = -search_shallow<Them>(1 - beta, d - 2);
+        } else {
+            score = -qsearch<Them>(1 - beta, 0);
+        }
+        unmake_move<Us>(mv);
+        if (score >= beta) {
+            if (quiet) reward_quiet(mv, d);
+            trans_store_lower(node_state.key, mv, d, score);
+            return score;
+        }
+        best = std::max(best, score);
+        if (quiet && beta - HISTORY_MARGIN < eval) penalise_quiet(mv, d);
+        count();
+    }
+    if (k == 0 && normal_stages) return 0;
+    trans_store_upper(node_state.key, d, best);
+    return best;
+}
+
+template int search_shallow<White>(int, int);
+template int search_shallow<Black>(int, int);
+
+} // namespace zephalin

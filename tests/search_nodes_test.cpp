@@ -1,0 +1,403 @@
+// The node searches below the root, called the way the root calls them: set up a FEN, copy the root
+// record as the search start does, then search the side to move with a full window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/evasions.hpp"
+#include "board/keys.hpp"
+#include "board/make_move.hpp"
+#include "board/movegen.hpp"
+#include "eval/evaluate.hpp"
+#include "search/conventions.hpp"
+#include "search/cut_all.hpp"
+#include "search/exclude.hpp"
+#include "search/in_check.hpp"
+#include "search/pv.hpp"
+#include "search/shallow.hpp"
+#include "search/trans.hpp"
+#include "shell/position.hpp"
+#include "shell/uci.hpp"
+#include "test_position.hpp"
+
+namespace zephalin {
+namespace {
+
+constexpr int ROOT_SLOT = 1;
+constexpr int CLEARED_SLOTS = 256;
+
+bool white_to_move() { return board.white_to_move != 0; }
+bool side_in_check() {
+    return (white_to_move() ? board.state->black_checkers : board.state->white_checkers) != 0;
+}
+uint64_t nodes() { return white_move_count + black_move_count + null_move_count; }
+
+// What the search start does before the root search: the key list from the game's records, the current
+// record copied into the root slot with the slots around it cleared, the counters zeroed, a new age, and
+// the root evaluated with its attack sets.
+void prepare_root() {
+    const int n = static_cast<int>(board.state - board.state_stack);
+    for (int i = 0; i <= n; ++i) board.key_history[i] = board.state_stack[i].key;
+    board.key_history_top = n;
+    board.state_stack[ROOT_SLOT] = *board.state;
+    board.state_stack[0] = PlyState{};
+    for (int i = ROOT_SLOT + 1; i < CLEARED_SLOTS; ++i) board.state_stack[i] = PlyState{};
+    board.state = &board.state_stack[ROOT_SLOT];
+    white_move_count = black_move_count = null_move_count = 0;
+    trans_next_age();
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+}
+
+// A smaller table than the default keeps the many new games of these tests quick.
+constexpr int TEST_HASH_MEGABYTES = 16;
+
+void set_up(const std::string &fen) {
+    static const bool ready = [] {
+        init_engine_tables();
+        trans_resize(TEST_HASH_MEGABYTES);
+        return true;
+    }();
+    (void)ready;
+    set_position_from_fen(fen.c_str());
+}
+
+void start_from(const std::string &fen) {
+    set_up(fen);
+    new_game();
+    set_position_from_fen(fen.c_str());
+    prepare_root();
+}
+
+// Makes a move the way the search does: make, then evaluate with the unbounded window.
+void make_searched(uint32_t move) {
+    if (white_to_move())
+        make_move_white(move);
+    else
+        make_move_black(move);
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
+}
+void unmake_searched(uint32_t move) {
+    if (white_to_move())
+        unmake_move_black(move);
+    else
+        unmake_move_white(move);
+}
+
+struct Result {
+    int score;
+    uint32_t move;
+};
+
+// A full-window principal-variation search of the side to move at the current record.
+Result search_here(int depth) {
+    const bool check = side_in_check();
+    const int score = white_to_move() ? search_pv_white(-MATE_SCORE, MATE_SCORE, depth, check)
+                                      : search_pv_black(-MATE_SCORE, MATE_SCORE, depth, check);
+    return {score, static_cast<uint32_t>(board.state[1].move & MOVE_MASK)};
+}
+
+// Deepens by a ply at a time, as the root does, until the score is the expected one or the depth runs out.
+Result deepen_until(int expected, int max_depth) {
+    Result r{0, 0};
+    for (int depth = 2; depth <= max_depth; depth += 2) {
+        r = search_here(depth);
+        if (r.score == expected) break;
+    }
+    return r;
+}
+
+std::string move_text(uint32_t m) {
+    std::string s;
+    for (int sq : {move_from(m), move_to(m)}) {
+        s += static_cast<char>('a' + file_of(sq));
+        s += static_cast<char>('1' + rank_of(sq));
+    }
+    return s;
+}
+
+std::vector<uint32_t> legal_moves() {
+    Move list[256];
+    Move *end;
+    const bool white = white_to_move();
+    if (side_in_check()) {
+        end = white ? gen_evasions_white(list, ALL_SQUARES) : gen_evasions_black(list, ALL_SQUARES);
+    } else {
+        end = white ? gen_captures_white(list, board.piece_bb[BLACK_PIECES])
+                    : gen_captures_black(list, board.piece_bb[WHITE_PIECES]);
+        end = white ? gen_quiet_white(end) : gen_quiet_black(end);
+    }
+    std::vector<uint32_t> legal;
+    for (Move *p = list; p < end; ++p) {
+        const uint32_t m = *p & MOVE_MASK;
+        make_searched(m);
+        if ((white ? board.state->black_checkers : board.state->white_checkers) == 0) legal.push_back(m);
+        unmake_searched(m);
+    }
+    return legal;
+}
+
+struct MateCase {
+    const char *fen;
+    int moves;              // mate in this many moves of the side to move
+    const char *first_move; // when the mating move is the only one
+};
+
+TEST(SearchNodes, FindsMatesWithTheExactScore) {
+    static const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1, "d1d8"},
+        {"k7/8/1K6/8/8/8/8/1Q6 w - - 0 1", 2, nullptr},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, "f6a6"},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3, "b1g6"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},
+    };
+    for (const MateCase &c : cases) {
+        start_from(c.fen);
+        const int expected = MATE_SCORE - (2 * c.moves - 1);
+        const Result r = deepen_until(expected, 4 * c.moves + 4);
+        EXPECT_EQ(r.score, expected) << c.fen;
+        if (c.first_move) {
+            EXPECT_EQ(move_text(r.move), c.first_move) << c.fen;
+        }
+        EXPECT_EQ(board.state, &board.state_stack[ROOT_SLOT]) << c.fen;
+    }
+}
+
+TEST(SearchNodes, StalemateAndCheckmateScores) {
+    start_from("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(search_here(4).score, 0);
+    start_from("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(search_here(4).score, -MATE_SCORE);
+
+    // One ply below the root: every node kind in check scores the mate by its distance from the root.
+    struct Kind {
+        const char *name;
+        int (*search)(int beta, int depth);
+    };
+    static const Kind kinds[] = {
+        {"shallow", search_shallow_check_black},
+        {"cut", search_cut_check_black},
+        {"all", search_all_check_black},
+        {"exclude", [](int beta, int depth) { return search_exclude_check_black(beta, depth, 0); }},
+        {"pv", [](int beta, int depth) { return search_pv_black(-MATE_SCORE, beta, depth, true); }},
+    };
+    for (const Kind &k : kinds) {
+        for (int depth : {2, 9}) {
+            start_from("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+            make_searched(make_move_word(A1, A8));
+            EXPECT_EQ(k.search(0, depth), -MATE_SCORE + 1) << k.name << " at depth " << depth;
+        }
+    }
+}
+
+struct MirrorCase {
+    const char *fen;
+    int depth;
+};
+
+TEST(SearchNodes, MirroredPositionGivesMirroredMoveAndSameScore) {
+    static const MirrorCase cases[] = {
+        {"rnb1kbnr/pppp1ppp/8/4p1q1/3P4/2N5/PPP1PPPP/R1BQKBNR w KQkq - 0 1", 6},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 6},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 8},
+        {"8/5pk1/6p1/3R4/8/6P1/5PK1/3r4 w - - 0 1", 8},
+    };
+    for (const MirrorCase &c : cases) {
+        start_from(c.fen);
+        const Result original = search_here(c.depth);
+        const std::string mirror = testing::mirror_fen(c.fen);
+        start_from(mirror);
+        const Result mirrored = search_here(c.depth);
+        EXPECT_EQ(mirrored.score, original.score) << c.fen;
+        EXPECT_EQ(move_from(mirrored.move), move_from(original.move) ^ 56) << c.fen;
+        EXPECT_EQ(move_to(mirrored.move), move_to(original.move) ^ 56) << c.fen;
+    }
+}
+
+// Random games from the start position; every position on the way is searched from a fresh root.
+TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
+    constexpr int GAMES = 6, PLIES = 50, DEPTH = 6;
+    std::mt19937 rng(20261222);
+    int searched = 0;
+    for (int game = 0; game < GAMES; ++game) {
+        std::vector<uint32_t> line;
+        for (int ply = 0; ply < PLIES; ++ply) {
+            set_up(START_FEN);
+            for (uint32_t m : line) make_searched(m);
+            prepare_root();
+            const std::vector<uint32_t> moves = legal_moves();
+            if (moves.empty()) break;
+            const int score = search_here(DEPTH).score;
+            ASSERT_GE(score, -MATE_SCORE);
+            ASSERT_LE(score, MATE_SCORE);
+            ASSERT_EQ(board.state, &board.state_stack[ROOT_SLOT]);
+            ++searched;
+            line.push_back(moves[rng() % moves.size()]);
+        }
+    }
+    EXPECT_GT(searched, 200);
+}
+
+TEST(SearchNodes, NodeCountRepeatsFromRunToRun) {
+    static const char *const fens[] = {
+        START_FEN,
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "8/5pk1/6p1/3R4/8/6P1/5PK1/3r4 b - - 0 1",
+    };
+    const auto run = [] {
+        uint64_t total = 0;
+        for (const char *fen : fens) {
+            start_from(fen);
+            for (int depth = 2; depth <= 12; depth += 2) search_here(depth);
+            total += nodes();
+        }
+        return total;
+    };
+    const uint64_t first = run();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(run(), first);
+}
+
+// Knight moves there and back: the position four plies on repeats the root.
+void shuffle_knights(int plies) {
+    static const uint32_t cycle[] = {make_move_word(G1, F3), make_move_word(G8, F6), make_move_word(F3, G1),
+                                     make_move_word(F6, G8)};
+    for (int i = 0; i < plies; ++i) make_searched(cycle[i % 4]);
+}
+
+using ZeroWindow = int (*)(int beta, int depth);
+struct ZeroWindowKind {
+    const char *name;
+    ZeroWindow search;
+};
+const ZeroWindowKind kWhiteKinds[] = {
+    {"shallow", search_shallow_white},
+    {"cut", search_cut_white},
+    {"all", search_all_white},
+    {"exclude", [](int beta, int depth) { return search_exclude_white(beta, depth, 0); }},
+    {"pv", [](int beta, int depth) { return search_pv_white(beta - 1, beta, depth, false); }},
+};
+
+TEST(SearchNodes, RepetitionScoresZeroExceptWhereTheShallowNodeGivesUpFirst) {
+    for (const ZeroWindowKind &k : kWhiteKinds) {
+        start_from(START_FEN);
+        shuffle_knights(4);
+        EXPECT_EQ(k.search(50, 8), 0) << k.name;
+    }
+    start_from(START_FEN);
+    shuffle_knights(4);
+    const int beta = board.state->eval + 1126;
+    EXPECT_EQ(search_shallow_white(beta, 4), beta - 1);
+}
+
+TEST(SearchNodes, EveryNodeStopsAtThePlyBound) {
+    for (const ZeroWindowKind &k : kWhiteKinds) {
+        start_from(START_FEN);
+        shuffle_knights(MAX_SEARCH_PLY);
+        ASSERT_TRUE(white_to_move());
+        const uint64_t before = nodes();
+        EXPECT_EQ(k.search(board.state->eval + 1, 12), board.state->eval) << k.name;
+        EXPECT_EQ(nodes(), before) << k.name;
+    }
+}
+
+TEST(SearchNodes, ShallowNodeStandsOnAnEvaluationFarAboveBeta) {
+    start_from("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    const int eval = board.state->eval;
+    EXPECT_EQ(search_shallow_white(eval - 110, 4), eval);
+    EXPECT_EQ(nodes(), 0u);
+}
+
+// Stalemated with nothing but the king: a node that ran its normal stages calls it a draw; one whose
+// futility left only captures and checks knows nothing and fails low.
+TEST(SearchNodes, StalemateNeedsTheFullMoveList) {
+    start_from("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    const int eval = board.state->eval;
+    EXPECT_EQ(search_cut_black(eval + 1, 8), 0);
+    EXPECT_EQ(search_all_black(eval + 1, 8), 0);
+    EXPECT_EQ(search_shallow_black(eval + 1, 2), 0);
+    EXPECT_EQ(search_cut_black(eval + 1000, 8), eval + 999);
+    EXPECT_EQ(search_all_black(eval + 1000, 8), eval + 999);
+    EXPECT_EQ(search_shallow_black(eval + 100, 2), eval);
+}
+
+TEST(SearchNodes, ExclusionKeyFoldsInTheKingKeysOfTheExcludedSquares) {
+    start_from(START_FEN);
+    const uint32_t m = make_move_word(12, 28);
+    const uint64_t key = board.state->key;
+    EXPECT_EQ(exclusion_key<White>(m), key ^ piece_square_keys[W_KING][12] ^ piece_square_keys[B_KING][28]);
+    EXPECT_EQ(exclusion_key<Black>(m), key ^ piece_square_keys[B_KING][12] ^ piece_square_keys[W_KING][28]);
+}
+
+// The entry of `key` whose upper bound has this depth (a node's own searches may store shallower ones).
+const TransEntry *upper_entry(uint64_t key, int depth) {
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].check == trans_check(key) && bucket[i].upper_depth == depth) return &bucket[i];
+    return nullptr;
+}
+bool has_entry(uint64_t key) {
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].check == trans_check(key)) return true;
+    return false;
+}
+
+// Each kind marks the upper bound of a fail low so that the other kind can tell it apart.
+TEST(SearchNodes, FailLowStoresTheBoundOfItsKind) {
+    struct Case {
+        const char *name;
+        const char *fen;
+        int (*search)(int beta, int depth);
+        int depth;
+        uint8_t flags;
+        bool returns_beta_minus_one;
+    };
+    static const char *quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    static const char *in_check = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+    static const Case cases[] = {
+        {"shallow", quiet, search_shallow_white, 6, TRANS_UPPER, false},
+        {"cut", quiet, search_cut_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, true},
+        {"all", quiet, search_all_white, 10, TRANS_UPPER, true},
+        {"shallow in check", in_check, search_shallow_check_white, 0, TRANS_UPPER, false},
+        {"cut in check", in_check, search_cut_check_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, false},
+        {"all in check", in_check, search_all_check_white, 10, TRANS_UPPER, false},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const int beta = board.state->eval + 1000;
+        const int score = c.search(beta, c.depth);
+        ASSERT_LT(score, beta) << c.name;
+        if (c.returns_beta_minus_one) {
+            EXPECT_EQ(score, beta - 1) << c.name;
+        }
+        const TransEntry *e = upper_entry(board.state->key, std::max(c.depth, 1));
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->flags, c.flags) << c.name;
+        EXPECT_EQ(e->upper_value, score) << c.name;
+    }
+}
+
+// With its only legal move excluded the position fails low, and only under its exclusion key.
+TEST(SearchNodes, ExcludingTheOnlyMoveFailsLowUnderTheExclusionKey) {
+    start_from("8/p7/8/P7/8/7p/5k1P/7K w - - 0 1");
+    const uint32_t only = make_move_word(A5, A6);
+    const int beta = board.state->eval + 1;
+    EXPECT_EQ(search_exclude_white(beta, 8, only), beta - 1);
+    const TransEntry *e = upper_entry(exclusion_key<White>(only), 8);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->flags, TRANS_UPPER);
+    EXPECT_EQ(e->upper_value, beta - 1);
+    EXPECT_FALSE(has_entry(board.state->key));
+
+    // In check, with the one evasion excluded, the side counts as mated.
+    start_from("8/8/8/8/8/5k2/6q1/7K w - - 0 1");
+    ASSERT_TRUE(side_in_check());
+    EXPECT_EQ(search_exclude_check_white(0, 8, make_move_word(H1, G2)), -MATE_SCORE);
+}
+
+} // namespace
+} // namespace zephalin
