@@ -168,6 +168,72 @@ void parse_go(const char *line) {
     stable_limit_us = budget * 3 / 4;
 }
 
+void start_search() {
+    new_game_pending = false;
+    timer_resolution_begin();
+    search_start_us = clock_origin_us = now_us();
+    cpu_mark_us = process_cpu_time_us();
+    root_score = 0;
+    root_depth = 0;
+    ponder_move = 0;
+    best_move = 0;
+    white_move_count = black_move_count = null_move_count = 0;
+
+    PlyState *const stack = board.state_stack;
+    int n = static_cast<int>(board.state - stack);
+    for (int i = 0; i <= n; ++i) board.key_history[i] = stack[i].key;
+    board.key_history_top = n;
+    if (analysis_mode && n > 0) {
+        // In analysis only positions that were already repeated in the game count as repetitions.
+        for (int j = 0; j < n; ++j) {
+            bool repeated = false;
+            for (int i = j + 2; i < n && !repeated; i += 2)
+                repeated = board.key_history[i] == board.key_history[j];
+            if (!repeated) board.key_history[j] = 0;
+        }
+        for (int i = 1; i <= n; ++i) stack[i].move = 0;
+    }
+    if (n != SEARCH_ROOT_SLOT) stack[SEARCH_ROOT_SLOT] = stack[n];
+    std::memset(static_cast<void *>(&stack[SEARCH_ROOT_SLOT + 1]), 0,
+                sizeof(PlyState) * (SEARCH_RECORDS - SEARCH_ROOT_SLOT - 1));
+    std::memset(static_cast<void *>(&stack[0]), 0, sizeof(PlyState));
+    board.state = &stack[SEARCH_ROOT_SLOT];
+
+    trans_next_age();
+    previous_score = -MATE_SCORE;
+    easy_move = false;
+
+    searching = true;
+    try {
+        if (board.white_to_move)
+            iterate_white();
+        else
+            iterate_black();
+    } catch (const SearchAborted &) {
+    }
+    searching = false;
+    last_search_depth = root_depth;
+
+    while (board.state != &stack[SEARCH_ROOT_SLOT]) {
+        uint32_t move = board.state->move;
+        if (move != 0) {
+            take_back_move(move);
+        } else {
+            // A null move: the side flips back and the parent's flags are restored.
+            --board.key_history_top;
+            board.white_to_move ^= 1;
+            --board.state;
+            board.state->flags = board.state->saved_flags;
+        }
+    }
+    settle_best_move();
+
+    // The final report is always exact.
+    print_pv_info(now_us() - search_start_us, -REPORT_WINDOW, root_score, REPORT_WINDOW);
+    print_best_move();
+    timer_resolution_end();
+}
+
 void stop_search() {
     if (searching) throw SearchAborted{};
 }

@@ -31,6 +31,8 @@ extern int64_t clock_origin_us;
 int64_t now_us();
 
 void parse_go(const char *line);
+// Runs one search from the current position and prints its report and bestmove.
+void start_search();
 // Leaves a running search at once (it never returns then); does nothing when no search runs.
 void stop_search();
 

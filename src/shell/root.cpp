@@ -1,12 +1,24 @@
 #include "shell/root.hpp"
 
+#include <cstdlib>
 
 #include "board/evasions.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
+#include "board/see.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
+#include "platform/platform.hpp"
 #include "search/conventions.hpp"
+#include "search/cut_all.hpp"
+#include "search/exclude.hpp"
+#include "search/in_check.hpp"
+#include "search/pv.hpp"
+#include "search/shallow.hpp"
+#include "search/trans.hpp"
+#include "shell/go.hpp"
+#include "shell/report.hpp"
+#include "shell/supervise.hpp"
 
 namespace zephalin {
 
@@ -88,6 +100,44 @@ template <Colour Us> Move *generate(Move *list, bool check) {
         return gen_quiet_black(gen_captures_black(list, board.piece_bb[WHITE_PIECES]));
 }
 
+template <Colour Us> bool move_valid(uint32_t m) {
+    if constexpr (Us == White)
+        return move_valid_white(m);
+    else
+        return move_valid_black(m);
+}
+
+template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded, bool check) {
+    if constexpr (Us == White)
+        return check ? search_exclude_check_white(beta, depth, excluded)
+                     : search_exclude_white(beta, depth, excluded);
+    else
+        return check ? search_exclude_check_black(beta, depth, excluded)
+                     : search_exclude_black(beta, depth, excluded);
+}
+
+// The node searches of the opponent, who is to move below the root.
+template <Colour Us> int child_pv(int alpha, int beta, int depth, bool check) {
+    if constexpr (Us == White)
+        return search_pv_black(alpha, beta, depth, check);
+    else
+        return search_pv_white(alpha, beta, depth, check);
+}
+
+template <Colour Us> int child_zero_window(int beta, int depth, bool check) {
+    bool shallow = depth <= ZERO_WINDOW_SHALLOW_DEPTH;
+    if constexpr (Us == White) {
+        if (check)
+            return shallow ? search_shallow_check_black(beta, depth) : search_cut_check_black(beta, depth);
+        return shallow ? search_shallow_black(beta, depth) : search_cut_black(beta, depth);
+    } else {
+        if (check)
+            return shallow ? search_shallow_check_white(beta, depth) : search_cut_check_white(beta, depth);
+        return shallow ? search_shallow_white(beta, depth) : search_cut_white(beta, depth);
+    }
+}
+
+// Stable insertion sort, largest key first; an entry passes a later one only if its key is strictly smaller.
 template <typename KeyOf> void sort_root_moves(int count, KeyOf key_of) {
     for (int i = 1; i < count; ++i) {
         uint32_t entry = root_moves[i];
@@ -127,6 +177,146 @@ template <Colour Us> int build_root_moves(uint32_t hash_move, bool check) {
     return count;
 }
 
+template <Colour Us> int root_search(int alpha, int beta, int depth) {
+    if (beta > MATE_SCORE) beta = MATE_SCORE;
+    if (alpha < -MATE_SCORE) alpha = -MATE_SCORE;
+    const int a0 = alpha;
+    if (depth > 8 && time_budget_us > TALKATIVE_BUDGET_US) emit("info depth %d\n", depth / 2);
+
+    int count = 0;
+    for (; root_moves[count] != 0; ++count) root_moves[count] &= 0xFFFF;
+
+    int best = NO_SCORE;
+    for (int j = 0; j < count; ++j) {
+        const uint32_t m = root_moves[j];
+        make<Us>(m);
+        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, m);
+        const bool check = move_gave_check<Us>();
+        const int d = depth - 2 + (check ? 1 : 0);
+        if (depth > 18 && now_us() - search_start_us > CURRMOVE_AFTER_US) {
+            char text[MOVE_TEXT_SIZE];
+            emit("info currmove %s currmovenumber %d\n", move_to_text(m, text), j + 1);
+        }
+        int v;
+        if (depth <= 2 || best == NO_SCORE) {
+            v = -child_pv<Us>(-beta, -alpha, d, check);
+        } else {
+            int t = -child_zero_window<Us>(-alpha, d, check);
+            v = alpha;
+            if (t > alpha) {
+                best_move_changed = true;
+                easy_move = false;
+                int p = -child_pv<Us>(-alpha - 1, -alpha, d, check);
+                if (p > alpha) {
+                    int q = -child_pv<Us>(-beta, -alpha, d, check);
+                    if (q > alpha) v = q;
+                }
+            }
+        }
+        unmake<Us>(m);
+
+        // The score in the high half, offset so that the unsigned order follows the signed score.
+        root_moves[j] |= (static_cast<uint32_t>(v > alpha ? v : a0) << 16) + SCORE_KEY_OFFSET;
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                best_move = m;
+                root_score = v;
+                root_depth = depth;
+                if ((depth > 10 && time_budget_us > TALKATIVE_BUDGET_US) || depth > 18)
+                    print_pv_info(now_us() - search_start_us, a0, v < beta ? v : beta, beta);
+                score_dropped = v < previous_score - SCORE_DROP_MARGIN;
+                if (score_dropped) easy_move = false;
+            }
+        }
+        if (v > alpha) {
+            alpha = v;
+        } else if (j == 0) {
+            score_dropped = true;
+            easy_move = false;
+        }
+        if (v >= beta) break;
+    }
+    sort_root_moves(count, [](uint32_t e) { return e >> 16; });
+    root_depth = depth;
+    return best;
+}
+
+template <Colour Us> void iterate() {
+    root_move_count = 0;
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    const bool check = in_check<Us>();
+
+    // The root's table entries: the deepest exact one and the deepest hash move.
+    const uint64_t key = board.state->key;
+    const TransEntry *bucket = trans_bucket(key);
+    int exact_depth = 0, exact_value = 0, hash_depth = 0;
+    uint32_t exact_move = 0, hash_move = 0;
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        const TransEntry &entry = bucket[i];
+        if (entry.check != trans_check(key)) continue;
+        if (entry.flags & TRANS_EXACT) {
+            exact_depth = entry.lower_depth;
+            exact_move = entry.move;
+            exact_value = entry.upper_value;
+        }
+        if (entry.move != 0 && entry.lower_depth > hash_depth) {
+            hash_depth = entry.lower_depth;
+            hash_move = entry.move;
+        }
+    }
+
+    if (exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
+        exact_move != 0 && easy_move_allowed && last_search_depth >= EASY_MOVE_MIN_DEPTH &&
+        move_valid<Us>(exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
+        exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode) {
+        root_score = exact_value;
+        best_move = exact_move;
+        root_depth = exact_depth;
+        easy_move_allowed = false;
+        int v = search_exclude<Us>(exact_value - EASY_MOVE_MARGIN,
+                                   last_search_depth - EASY_MOVE_DEPTH_REDUCTION, exact_move, check);
+        if (v < exact_value - EASY_MOVE_MARGIN) return;
+    }
+    easy_move_allowed = true;
+
+    const int count = build_root_moves<Us>(hash_move, check);
+    root_move_count = count;
+    if (count == 0) {
+        best_move = 0;
+        root_depth = 0;
+        root_score = check ? -MATE_SCORE : 0;
+        return;
+    }
+
+    for (int depth = 2; depth <= MAX_ROOT_DEPTH; depth += 2) {
+        score_dropped = false;
+        best_move_changed = false;
+        if (depth < ASPIRATION_FROM_DEPTH || std::abs(root_score) > MATE_BOUND) {
+            root_search<Us>(-MATE_SCORE, MATE_SCORE, depth);
+        } else {
+            AspirationWindow window = aspiration_window(root_score);
+            int delta = ASPIRATION_DELTA;
+            for (;;) {
+                int v = root_search<Us>(window.alpha, window.beta, depth);
+                if (v <= window.alpha) {
+                    window.alpha -= delta;
+                    root_score = window.alpha;
+                } else if (v >= window.beta) {
+                    window.beta += delta;
+                    root_score = window.beta;
+                } else {
+                    break;
+                }
+                delta += delta / 2;
+            }
+        }
+        if (depth == 2 && (count == 1 || root_moves[0] - root_moves[1] > EASY_MOVE_KEY_GAP)) easy_move = true;
+        previous_score = root_score;
+        poll_search(depth / 2);
+    }
+}
+
 } // namespace
 
 AspirationWindow aspiration_window(int score) {
@@ -136,6 +326,10 @@ AspirationWindow aspiration_window(int score) {
     return {alpha, beta};
 }
 
+void iterate_white() { iterate<White>(); }
+void iterate_black() { iterate<Black>(); }
+int root_search_white(int alpha, int beta, int depth) { return root_search<White>(alpha, beta, depth); }
+int root_search_black(int alpha, int beta, int depth) { return root_search<Black>(alpha, beta, depth); }
 
 int prepare_root_moves(uint32_t hash_move) {
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);

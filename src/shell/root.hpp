@@ -22,6 +22,10 @@ extern bool easy_move;
 extern bool score_dropped;
 extern bool best_move_changed;
 
+void iterate_white();
+void iterate_black();
+int root_search_white(int alpha, int beta, int depth);
+int root_search_black(int alpha, int beta, int depth);
 
 // Fills root_moves with the legal moves of the side to move in its search order (the hash move after the
 // captures), the attack sets of the position filled first; returns their number.

@@ -120,7 +120,10 @@ void dispatch_command(char *line) {
         stop_search();
         handle_setoption(line);
     }
-    if (!std::strncmp(line, "go", 2)) parse_go(line);
+    if (!std::strncmp(line, "go", 2)) {
+        parse_go(line);
+        if (board_ready) start_search();
+    }
     // The position text starts at the tenth character; "position" alone has none.
     if (!std::strncmp(line, "position", 8)) handle_position(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) print_uci_identity();

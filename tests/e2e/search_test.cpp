@@ -1,0 +1,293 @@
+// Searches of the built engine over pipes: the report lines, stopping, the commands that act during a
+// search, pondering, and short games in which every answer must be a legal move.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/types.hpp"
+#include "engine_process.hpp"
+#include "shell/position.hpp"
+#include "shell/report.hpp"
+#include "shell/root.hpp"
+#include "shell/uci.hpp"
+
+using zephalin_test::EngineProcess;
+
+namespace {
+
+constexpr int SEARCH_TIMEOUT_MS = 60000;
+
+// The words of a line, split at every single space: two spaces in a row give an empty word.
+std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    size_t begin = 0;
+    for (;;) {
+        size_t end = line.find(' ', begin);
+        out.push_back(line.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos) return out;
+        begin = end + 1;
+    }
+}
+
+bool is_number(const std::string &w, bool sign = false) {
+    size_t i = sign && !w.empty() && w[0] == '-' ? 1 : 0;
+    if (i == w.size()) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool is_move(const std::string &w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    for (int i = 0; i < 4; ++i)
+        if (w[i] < (i % 2 ? '1' : 'a') || w[i] > (i % 2 ? '8' : 'h')) return false;
+    return w.size() == 4 || std::string("nbrq").find(w[4]) != std::string::npos;
+}
+
+// "info depth D seldepth S score cp|mate N BOUND time T nodes N nps N pv MOVES [cpuload L]", with an
+// empty bound for an exact score.
+bool is_pv_line(const std::string &line) {
+    auto w = words(line);
+    if (w.size() < 17) return false;
+    const std::pair<int, const char *> fixed[] = {{0, "info"}, {1, "depth"},  {3, "seldepth"}, {5, "score"},
+                                                  {9, "time"}, {11, "nodes"}, {13, "nps"},     {15, "pv"}};
+    for (const auto &[at, word] : fixed)
+        if (w[at] != word) return false;
+    if (!is_number(w[2]) || !is_number(w[4]) || !is_number(w[10]) || !is_number(w[12]) || !is_number(w[14]))
+        return false;
+    if ((w[6] != "cp" && w[6] != "mate") || !is_number(w[7], true)) return false;
+    if (w[8] != "" && w[8] != "upperbound" && w[8] != "lowerbound") return false;
+    size_t end = w.size();
+    if (end >= 19 && w[end - 2] == "cpuload" && is_number(w[end - 1])) end -= 2;
+    if (end == 17 && w[16] == "NULL") return true;
+    for (size_t i = 16; i < end; ++i)
+        if (!is_move(w[i])) return false;
+    return end > 16;
+}
+
+bool is_other_info_line(const std::string &line) {
+    auto w = words(line);
+    if (w.size() == 3 && w[0] == "info" && w[1] == "depth") return is_number(w[2]);
+    if (w.size() == 5 && w[0] == "info" && w[1] == "currmove")
+        return is_move(w[2]) && w[3] == "currmovenumber" && is_number(w[4]);
+    return w.size() == 9 && w[0] == "info" && w[1] == "time" && is_number(w[2]) && w[3] == "nodes" &&
+           is_number(w[4]) && w[5] == "nps" && is_number(w[6]) && w[7] == "cpuload" && is_number(w[8]);
+}
+
+void start(EngineProcess &engine) {
+    ASSERT_TRUE(engine.started());
+    engine.send("uci");
+    engine.read_until("uciok");
+    ASSERT_FALSE(engine.timed_out());
+}
+
+std::vector<std::string> read_search(EngineProcess &engine) {
+    auto lines = engine.read_until("bestmove", true, SEARCH_TIMEOUT_MS);
+    EXPECT_FALSE(engine.timed_out()) << "no bestmove";
+    return lines;
+}
+
+std::string last(const std::vector<std::string> &lines) { return lines.empty() ? "(nothing)" : lines.back(); }
+
+// The move of a "bestmove M ponder P" line, or "" if the line is not one.
+std::string best_move_text(const std::vector<std::string> &lines) {
+    if (lines.empty()) return "";
+    auto w = words(lines.back());
+    if (w.size() != 4 || w[0] != "bestmove" || !is_move(w[1]) || w[2] != "ponder") return "";
+    return is_move(w[3]) || w[3] == "NULL" ? w[1] : "";
+}
+
+// The legal moves of a position, by the engine's own root list, as texts.
+std::vector<std::string> legal_moves(const std::string &position) {
+    zephalin::init_engine_tables();
+    zephalin::new_game();
+    zephalin::handle_position(position.c_str());
+    int count = zephalin::prepare_root_moves(0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        char text[zephalin::MOVE_TEXT_SIZE];
+        texts.push_back(zephalin::move_to_text(zephalin::root_moves[i], text));
+    }
+    return texts;
+}
+
+bool is_legal(const std::string &position, const std::string &move) {
+    auto moves = legal_moves(position);
+    return std::find(moves.begin(), moves.end(), move) != moves.end();
+}
+
+void sleep_ms(int ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+} // namespace
+
+TEST(Search, GoDepthReportsAndAnswersWithALegalMove) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go depth 5");
+    auto lines = read_search(engine);
+    ASSERT_GE(lines.size(), 2u);
+    int pv_lines = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (is_pv_line(line))
+            ++pv_lines;
+        else
+            EXPECT_TRUE(is_other_info_line(line)) << line;
+    }
+    // The final report is always printed, with an exact score (two spaces before "time").
+    EXPECT_GE(pv_lines, 1);
+    const std::string &last_report = lines[lines.size() - 2];
+    EXPECT_TRUE(is_pv_line(last_report)) << last_report;
+    EXPECT_EQ(last_report.rfind("info depth 5 ", 0), 0u) << last_report;
+    EXPECT_NE(last_report.find("  time "), std::string::npos) << last_report;
+    std::string best = best_move_text(lines);
+    EXPECT_TRUE(is_legal("startpos moves e2e4 e7e5", best)) << last(lines);
+    // Exactly one bestmove: nothing more before the next answer.
+    EXPECT_TRUE(engine.sync().empty());
+}
+
+TEST(Search, NoLegalMoveAnswersNull) {
+    struct Case {
+        const char *position;
+        const char *score;
+    };
+    const Case cases[] = {
+        {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "mate 0"}, // checkmate
+        {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0"},                                  // stalemate
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const auto &c : cases) {
+        engine.send(std::string("position ") + c.position);
+        engine.send("go depth 4");
+        auto lines = read_search(engine);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), "bestmove NULL");
+        const std::string &report = lines[lines.size() - 2];
+        EXPECT_TRUE(is_pv_line(report)) << report;
+        EXPECT_NE(report.find(std::string("score ") + c.score + "  time"), std::string::npos) << report;
+        EXPECT_EQ(report.substr(report.size() - 7), "pv NULL") << report;
+    }
+}
+
+TEST(Search, CommandsDuringAnInfiniteSearch) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("position startpos");
+    engine.send("go infinite");
+    // isready is answered while the search goes on; position, go, setoption and uci are dropped.
+    engine.send("position startpos moves e2e4");
+    engine.send("setoption name Hash value 4");
+    engine.send("go depth 1");
+    engine.send("uci");
+    auto before = engine.sync();
+    ASSERT_FALSE(engine.timed_out());
+    for (const auto &line : before) {
+        EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << line;
+        EXPECT_NE(line, "uciok");
+    }
+    engine.send("stop");
+    auto lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+    // The dropped position was not applied: a White move is still the answer.
+    engine.send("go depth 2");
+    lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+    EXPECT_TRUE(engine.sync().empty());
+}
+
+TEST(Search, UcinewgameEndsTheSearchButDoesNotReset) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("position startpos moves d2d4");
+    engine.send("go infinite");
+    engine.sync();
+    engine.send("ucinewgame");
+    auto lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos moves d2d4", best_move_text(lines))) << last(lines);
+    // The game was not reset: Black is still to move.
+    engine.send("go depth 2");
+    lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos moves d2d4", best_move_text(lines))) << last(lines);
+}
+
+TEST(Search, QuitOrEndOfInputDuringASearchEndsAtOnce) {
+    for (bool close_input : {false, true}) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("position startpos");
+        engine.send("go infinite");
+        engine.sync();
+        if (close_input)
+            engine.close_input();
+        else
+            engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(SEARCH_TIMEOUT_MS), 0);
+        for (auto line = engine.read_line(); line; line = engine.read_line())
+            EXPECT_EQ(line->rfind("bestmove", 0), std::string::npos) << *line;
+    }
+}
+
+TEST(Search, ShortClockAnswersAtTheFirstPoll) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("position startpos");
+    engine.send("go wtime 1500 btime 90000");
+    auto lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+}
+
+// A ponder search does not stop on its clock; ponderhit then acts by the Move on Ponderhit setting.
+TEST(Search, PonderhitUnderEachMode) {
+    for (const char *mode : {"Always", "Sometimes", "Never"}) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("setoption name Ponder value true");
+        engine.send(std::string("setoption name Move on Ponderhit value ") + mode);
+        engine.send("position startpos moves e2e4");
+        // About 0.54 s of hard limit: long past when the ponderhit comes.
+        engine.send("go ponder wtime 5000 btime 5000");
+        sleep_ms(800);
+        for (const auto &line : engine.sync())
+            EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << mode;
+        engine.send("ponderhit");
+        auto lines = read_search(engine);
+        EXPECT_TRUE(is_legal("startpos moves e2e4", best_move_text(lines))) << mode << ": " << last(lines);
+        EXPECT_TRUE(engine.sync().empty()) << mode;
+    }
+}
+
+// Short games at fast clocks: every answer is a legal move of the position it was given.
+TEST(Search, SelfPlayGamesGiveLegalMoves) {
+    // Hard limits of about 0.2 s and 0.46 s.
+    const char *clocks[] = {"wtime 3000 btime 3000 winc 50 binc 50", "wtime 1000 btime 1000 movestogo 5"};
+    constexpr int MAX_PLIES = 20;
+    for (const char *clock : clocks) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("ucinewgame");
+        std::string position = "startpos moves";
+        for (int ply = 0; ply < MAX_PLIES; ++ply) {
+            engine.send("position " + position);
+            engine.send(std::string("go ") + clock);
+            auto lines = read_search(engine);
+            ASSERT_FALSE(lines.empty());
+            if (lines.back() == "bestmove NULL") {
+                EXPECT_TRUE(legal_moves(position).empty()) << position;
+                break;
+            }
+            std::string best = best_move_text(lines);
+            ASSERT_TRUE(is_legal(position, best)) << position << ": " << last(lines);
+            position += " " + best;
+        }
+    }
+}
