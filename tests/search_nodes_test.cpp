@@ -19,6 +19,7 @@
 #include "search/pv.hpp"
 #include "search/shallow.hpp"
 #include "search/trans.hpp"
+#include "shell/go.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
 #include "test_position.hpp"
@@ -354,7 +355,7 @@ TEST(SearchNodes, FailLowStoresTheBoundOfItsKind) {
         int (*search)(int beta, int depth);
         int depth;
         uint8_t flags;
-        bool returns_beta_minus_one;
+        bool beta_minus_one; // the fail low returns exactly beta - 1, not the best score found
     };
     static const char *quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     static const char *in_check = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
@@ -365,19 +366,39 @@ TEST(SearchNodes, FailLowStoresTheBoundOfItsKind) {
         {"shallow in check", in_check, search_shallow_check_white, 0, TRANS_UPPER, false},
         {"cut in check", in_check, search_cut_check_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, false},
         {"all in check", in_check, search_all_check_white, 10, TRANS_UPPER, false},
+        {"pv", quiet, [](int beta, int depth) { return search_pv_white(beta - 1, beta, depth, false); }, 10,
+         TRANS_UPPER, false},
     };
     for (const Case &c : cases) {
         start_from(c.fen);
         const int beta = board.state->eval + 1000;
         const int score = c.search(beta, c.depth);
         ASSERT_LT(score, beta) << c.name;
-        if (c.returns_beta_minus_one) {
+        if (c.beta_minus_one) {
             EXPECT_EQ(score, beta - 1) << c.name;
         }
         const TransEntry *e = upper_entry(board.state->key, std::max(c.depth, 1));
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->flags, c.flags) << c.name;
         EXPECT_EQ(e->upper_value, score) << c.name;
+    }
+}
+
+// A repeated search finds its exact result in the table with a clock running, but searches again when
+// analysing.
+TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
+    const char *fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    for (const char *go : {"wtime 60000 btime 60000", "infinite"}) {
+        start_from(fen);
+        parse_go(go);
+        const int first = search_here(8).score;
+        const uint64_t before = nodes();
+        EXPECT_EQ(search_here(8).score, first) << go;
+        if (analysis_mode) {
+            EXPECT_GT(nodes(), before) << go;
+        } else {
+            EXPECT_EQ(nodes(), before) << go;
+        }
     }
 }
 
