@@ -291,3 +291,17 @@ TEST(Search, SelfPlayGamesGiveLegalMoves) {
         }
     }
 }
+
+// Before any uci: the first principal-variation line after 200 ms carries the load figure, no later one.
+TEST(Search, LoadFigureOnceAfter200ms) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("position startpos");
+    engine.send("go movetime 400");
+    auto lines = read_search(engine);
+    int with_load = 0;
+    for (const auto &line : lines)
+        if (is_pv_line(line) && line.find(" cpuload ") != std::string::npos) ++with_load;
+    EXPECT_EQ(with_load, 1);
+    EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+}

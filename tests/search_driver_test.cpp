@@ -1,0 +1,62 @@
+// The search driver run in-process through the dispatcher: key history, root record, root flags.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/types.hpp"
+#include "shell/root.hpp"
+#include "shell/uci.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+// A depth-1 search ends at its first iteration's poll, before any input is read.
+std::string dispatch(const std::string &text) {
+    std::string line = text;
+    testing::internal::CaptureStdout();
+    dispatch_command(line.data());
+    return testing::internal::GetCapturedStdout();
+}
+
+// The start position comes back after four knight moves, and a fifth move follows.
+constexpr const char *kKnightDance = "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3";
+
+} // namespace
+
+// In analysis only positions already repeated in the game stay in the key history; with a clock all do.
+TEST(SearchDriver, AnalysisKeepsOnlyRepeatedPositions) {
+    init_engine_tables();
+    new_game();
+    dispatch(kKnightDance);
+    uint64_t game_keys[6];
+    for (int i = 0; i <= 5; ++i) game_keys[i] = board.state_stack[i].key;
+    ASSERT_EQ(game_keys[0], game_keys[4]);
+
+    std::string out = dispatch("go depth 1");
+    ASSERT_NE(out.find("bestmove "), std::string::npos) << out;
+    EXPECT_EQ(board.key_history[0], game_keys[0]);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(board.key_history[i], 0u) << i;
+    EXPECT_EQ(board.key_history[5], game_keys[5]);
+    EXPECT_EQ(board.state, &board.state_stack[1]);
+    EXPECT_EQ(board.state->key, game_keys[5]);
+    EXPECT_EQ(board.state->move, 0);
+
+    dispatch(kKnightDance);
+    dispatch("go depth 1 wtime 60000 btime 60000");
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(board.key_history[i], game_keys[i]) << i;
+    // In a game the root record carries the last move played.
+    EXPECT_EQ(board.state->move, make_move_word(G1, F3));
+}
+
+// With one legal move the first iteration marks the move as easy; the search's depth is kept for the next.
+TEST(SearchDriver, SingleLegalMoveIsEasy) {
+    init_engine_tables();
+    new_game();
+    dispatch("position fen k5r1/8/8/8/8/1P5p/7P/7K w - - 0 1");
+    std::string out = dispatch("go depth 1");
+    EXPECT_NE(out.find("bestmove b3b4 ponder "), std::string::npos) << out;
+    EXPECT_TRUE(easy_move);
+    EXPECT_EQ(root_move_count, 1);
+    EXPECT_EQ(last_search_depth, 2);
+}
