@@ -220,7 +220,7 @@ TEST(SearchNodes, MirroredPositionGivesMirroredMoveAndSameScore) {
 
 // Random games from the start position; every position on the way is searched from a fresh root.
 TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
-    constexpr int GAMES = 6, PLIES = 50, DEPTH = 6;
+    constexpr int GAMES = 6, PLIES = 50, DEPTH = 10;
     std::mt19937 rng(20261222);
     int searched = 0;
     for (int game = 0; game < GAMES; ++game) {
@@ -252,7 +252,7 @@ TEST(SearchNodes, NodeCountRepeatsFromRunToRun) {
         uint64_t total = 0;
         for (const char *fen : fens) {
             start_from(fen);
-            for (int depth = 2; depth <= 12; depth += 2) search_here(depth);
+            for (int depth = 2; depth <= 18; depth += 2) search_here(depth);
             total += nodes();
         }
         return total;
