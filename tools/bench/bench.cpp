@@ -66,7 +66,7 @@ const char *const BENCH_POSITIONS[] = {
     "8/8/8/8/8/8/6k1/4K2R w K - 0 1",
 };
 
-constexpr int DEFAULT_BENCH_DEPTH = 8;
+constexpr int DEFAULT_BENCH_DEPTH = 10;
 constexpr int MAX_BENCH_DEPTH = 30;
 // One search's output: a few hundred lines at the deepest bench depth.
 constexpr int REPORT_BUFFER_SIZE = 1 << 20;
