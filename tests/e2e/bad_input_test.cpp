@@ -2,6 +2,7 @@
 // Under the sanitizer build any read or write outside an array ends the engine, and the test with it.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ using zephalin_test::EngineProcess;
 namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+const std::set<std::string> START_MOVES = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+constexpr int SEARCH_TIMEOUT_MS = 60000; // generous: the sanitizer build searches slowly
 
 std::vector<std::string> bad_lines() {
     std::vector<std::string> lines = {
@@ -99,6 +104,12 @@ TEST(BadInput, EveryLineIsAnsweredAndStartposIsNormalAfterwards) {
     }
     engine.send("position startpos");
     EXPECT_TRUE(engine.sync().empty());
+    // The normal start position: a search answers with one of its twenty moves.
+    engine.send("go depth 3");
+    auto lines = engine.read_until("bestmove ", true, SEARCH_TIMEOUT_MS);
+    ASSERT_FALSE(engine.timed_out());
+    const std::string best = lines.back().substr(9, 4);
+    EXPECT_EQ(START_MOVES.count(best), 1u) << lines.back();
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }
@@ -113,6 +124,9 @@ TEST(BadInput, ValidationMessagesOverThePipe) {
                                                        "error positional: castle illegale"}));
     engine.send("position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1");
     EXPECT_EQ(engine.sync(), std::vector<std::string>{"error positional: white capture re"});
+    // A search would start by taking the king: go on a position that failed its checks searches nothing.
+    engine.send("go depth 1");
+    EXPECT_TRUE(engine.sync().empty());
     engine.send("position startpos");
     EXPECT_TRUE(engine.sync().empty());
 }
