@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, line by line, through the engine's command dispatcher in this process, as if
 // they arrived on standard input. Only what would end the process or run without end is tamed:
 //  - "quit" is dropped (it ends the process at once, by design);
-//  - every go line gets " depth 1..3" appended, so that its search ends whatever words came before;
+//  - every go line gets " depth 1..3" appended (twice), so that its search ends whatever words came before;
 //  - a Hash setting is rewritten to the smallest table, so that no input asks for gigabytes;
 //  - an input runs at most MAX_SEARCHES searches, so that one input cannot stand for hours.
 // End of input never reaches the engine: a search's input poll sees an open, empty standard input.
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "shell/uci.hpp"
@@ -20,7 +21,7 @@ using zephalin::COMMAND_BUFFER_SIZE;
 
 constexpr int MAX_SEARCHES = 6;
 // Room behind a line for the appended depth.
-constexpr int LINE_RESERVE = 16;
+constexpr int LINE_RESERVE = 32;
 
 char line[COMMAND_BUFFER_SIZE + LINE_RESERVE];
 
@@ -39,11 +40,12 @@ void run_line(size_t n, int &searches) {
     }
     if (!std::strncmp(line, "go", 2)) {
         if (++searches > MAX_SEARCHES) return;
-        // The length picks the depth, so that the same input always searches alike.
+        // The length picks the depth, so that the same input always searches alike. The pair comes
+        // twice: a keyword that takes a value at the end of the line ("winc") takes the first "depth"
+        // as its value, and the second pair still counts.
+        int depth = 1 + static_cast<int>(n % 3);
         size_t len = std::strlen(line);
-        std::memcpy(line + len, " depth ", 7);
-        line[len + 7] = static_cast<char>('1' + n % 3);
-        line[len + 8] = '\0';
+        std::snprintf(line + len, LINE_RESERVE, " depth %d depth %d", depth, depth);
     }
     zephalin::dispatch_command(line);
 }

@@ -40,17 +40,6 @@ TEST(SearchConventions, HistoryMovesByDepthOver256OfTheDistance) {
     }
 }
 
-TEST(SearchConventions, KillerUpdateShiftsOnlyANewMove) {
-    board.state = &board.state_stack[SEARCH_ROOT_SLOT];
-    board.state->killer1 = board.state->killer2 = 0;
-    killer_update(0x0123);
-    killer_update(0x0456 | 0x12340000); // ordering bits are not part of a killer
-    EXPECT_EQ(board.state->killer1, 0x0456);
-    EXPECT_EQ(board.state->killer2, 0x0123);
-    killer_update(0x0456);
-    EXPECT_EQ(board.state->killer2, 0x0123);
-}
-
 namespace {
 
 struct SearchPositions : ::testing::Test {
@@ -155,4 +144,15 @@ TEST_F(SearchPositions, MoveBackRule) {
     set_position_from_fen("4k3/8/8/8/8/6n1/8/4K2R w - - 0 1");
     play_line("h1h2 g3h1");
     EXPECT_FALSE(move_back(move_from_text("h2h1"), 5)); // going back would capture
+}
+
+TEST_F(SearchPositions, KillerUpdateShiftsOnlyANewMove) {
+    set_position_from_fen(START_FEN);
+    board.state->killer1 = board.state->killer2 = 0;
+    killer_update(0x0123);
+    killer_update(0x0456 | 0x12340000); // ordering bits are not part of a killer
+    EXPECT_EQ(board.state->killer1, 0x0456);
+    EXPECT_EQ(board.state->killer2, 0x0123);
+    killer_update(0x0456);
+    EXPECT_EQ(board.state->killer2, 0x0123);
 }
