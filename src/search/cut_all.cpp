@@ -119,7 +119,7 @@ template <Colour Us> int search_cut(int beta, int depth) {
         }
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);
@@ -224,7 +224,7 @@ template <Colour Us> int search_all(int beta, int depth) {
         }
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);

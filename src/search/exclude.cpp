@@ -91,7 +91,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
         }
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);
@@ -165,7 +165,7 @@ template <Colour Us> int search_exclude_check(int beta, int depth, uint32_t excl
             ++i;
             continue;
         }
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);

@@ -65,7 +65,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
             pruned = true;
             continue;
         }
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - SHALLOW_WINDOW, beta + SHALLOW_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);
@@ -125,7 +125,7 @@ template <Colour Us> int search_cut_check(int beta, int depth) {
             ++i;
             continue;
         }
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - DEEP_WINDOW, beta + DEEP_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);
@@ -185,7 +185,7 @@ template <Colour Us> int search_all_check(int beta, int depth) {
             ++i;
             continue;
         }
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - DEEP_WINDOW, beta + DEEP_WINDOW, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);

@@ -40,6 +40,13 @@ constexpr int EXTEND_PHASE = 18;            // evasions are extended while this 
 constexpr int EVASION_LIST_SIZE = 256;
 
 inline PlyState &here() { return *board.state; }
+
+// Makes a move of the node. The child reads its table bucket first, so the bucket is asked for now and
+// arrives while the child's position is evaluated.
+template <Colour Us> inline void make_child(uint32_t m) {
+    make_move<Us>(m);
+    __builtin_prefetch(trans_bucket(board.state->key));
+}
 inline uint16_t move15(uint32_t m) { return static_cast<uint16_t>(m & MOVE_MASK); }
 
 template <Colour Us> inline bool has_piece() { return side_has_piece<Us>(); }

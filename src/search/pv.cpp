@@ -80,7 +80,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
     }
 
     if (d > SINGULAR_DEPTH && hash_move && se < 2 && move_valid<Us>(hash_move)) {
-        make_move<Us>(hash_move);
+        make_child<Us>(hash_move);
         evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, hash_move);
         if (left_in_check<Us>()) {
             unmake_move<Us>(hash_move);
@@ -113,7 +113,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         const int piece = board.mailbox[from];
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, mv);
         if (left_in_check<Us>()) {
             unmake_move<Us>(mv);

@@ -115,7 +115,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
             continue;
         }
         const bool quiet = is_quiet(mv);
-        make_move<Us>(mv);
+        make_child<Us>(mv);
         evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
         const bool check = gives_check<Us>();
         if (left_in_check<Us>() || (picker.stage == STAGE_GAIN_MOVES && check)) {
