@@ -6,6 +6,7 @@
 
 #include "shell/go.hpp"
 #include "shell/options.hpp"
+#include "shell/position.hpp"
 #include "shell/uci.hpp"
 
 using namespace zephalin;
@@ -75,6 +76,7 @@ const GoCase kCases[] = {
     {"go wtime 60000 winc -1000", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
     // An increment too large for 32-bit microseconds is capped; the budget never exceeds the maximum.
     {"go wtime 60000 winc 99999999", false, {28496388, 28496388, 7124097, 21372291, 255, false, false}},
+    {"go movetime 99999999999999999999", false, {1000000000000000, INF, INF, INF, 255, true, false}},
     // A clock too large for 64-bit products is capped at a thousand billion milliseconds.
     {"go wtime 99999999999999999999",
      false,
@@ -117,4 +119,26 @@ TEST(GoLimits, BlitzFactorDividesOnlyTheClockShare) {
     handle_setoption(setting);
     parse_go("go wtime 60000 winc 2000");
     EXPECT_EQ(time_budget_us, 2000000 + 28496388 / 44);
+    // A factor below 1 never divides the budget: the whole maximum is the budget then.
+    char zero[] = "setoption name Blitz Time Factor value 0";
+    handle_setoption(zero);
+    parse_go("go wtime 60000");
+    EXPECT_EQ(time_budget_us, 28496388);
+    EXPECT_EQ(hard_limit_us, 28496388);
+}
+
+// The clock and increment of the side to move count, here Black's.
+TEST(GoLimits, BlackToMoveReadsBlacksClock) {
+    init_engine_tables();
+    new_game();
+    reset_uci_options();
+    char position[] = "startpos moves e2e4";
+    handle_position(position);
+    parse_go("go wtime 1500 btime 60000 winc 5000");
+    EXPECT_FALSE(analysis_mode);
+    EXPECT_EQ(hard_limit_us, 28496388);
+    EXPECT_EQ(time_budget_us, 1295290);
+    parse_go("go wtime 60000 btime 1500 binc 5000");
+    EXPECT_EQ(hard_limit_us, -10000);
+    EXPECT_EQ(time_budget_us, -10000);
 }
