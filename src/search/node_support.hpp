@@ -1,5 +1,5 @@
-// What every node search below the root shares: the colour-fixed calls into the board, the picker, the
-// quiescence search and the conventions, plus the small tests the nodes make on each move.
+// What every node search below the root shares: the small tests the nodes make on each move, the evasion
+// order of the nodes in check, and the dispatch of a zero-window child by its depth.
 #pragma once
 
 #include <algorithm>
@@ -36,8 +36,8 @@ constexpr int HISTORY_ORDER_SHIFT = 15;
 constexpr int PV_WINDOW_LIMIT = MATE_SCORE; // principal-variation windows are clamped to +-30000
 constexpr int EXTEND_PHASE = 18;            // evasions are extended while this much material is on the board
 
-// Move lists of the nodes in check. A position has far fewer pseudo-legal evasions than this.
-constexpr int EVASION_LIST_SIZE = 256;
+// Move lists of the nodes in check: a generated list with room for the hash move in front of it.
+constexpr int EVASION_LIST_SIZE = MOVE_LIST_SIZE + 1;
 
 inline PlyState &here() { return *board.state; }
 
