@@ -26,7 +26,7 @@
 
 namespace zephalin::node {
 
-constexpr uint32_t EN_PASSANT_BIT = 0x2000;   // kind 3 is the only kind with bit 13 set
+constexpr uint32_t EN_PASSANT_BIT = 0x2000;   // bit 13: en passant, and the rook and queen promotions too
 constexpr uint32_t SPECIAL_OR_CHECK = 0xE000; // en passant, promotion or the check mark
 constexpr uint32_t HASH_MOVE_ORDER = 0xFFFF0000;
 constexpr uint32_t KILLER1_ORDER = 0x7FFF8000;
@@ -66,8 +66,10 @@ template <Colour Us> inline bool gives_check() {
 template <Colour Us> inline uint64_t enemy_pieces() { return board.piece_bb[Side<Us>::enemy_all]; }
 template <Colour Us> inline uint64_t enemy_pawns() { return board.piece_bb[Side<Side<Us>::them>::pawn]; }
 
-// Taken before the move is made. A capture takes a piece, en passant included.
-inline bool is_capture(uint32_t m) { return board.mailbox[move_to(m)] != EMPTY || (m & EN_PASSANT_BIT); }
+inline bool is_en_passant(uint32_t m) { return move_kind(m) == MOVE_KIND_EN_PASSANT; }
+// Taken before the move is made. A capture takes a piece, en passant included; a promotion onto an empty
+// square captures nothing.
+inline bool is_capture(uint32_t m) { return board.mailbox[move_to(m)] != EMPTY || is_en_passant(m); }
 inline bool is_quiet(uint32_t m) { return quiet_for_statistics(m); }
 
 // A quiet move that failed high: its history counter rises and it becomes the first killer. Asked after
