@@ -402,6 +402,37 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
     }
 }
 
+// After a null move the opponent's last move captured nothing, whatever the move before it took: the
+// hash move taking on a1 (the square a null move's empty move word names) gets no recapture extension.
+// The same position is reached once by a pawn capture and once by a pawn push; the cut node after
+// White's null move must not tell the two apart.
+TEST(SearchNodes, NoRecaptureExtensionAfterANullMove) {
+    struct Path {
+        const char *fen;
+        uint32_t move;
+    };
+    static const Path paths[] = {
+        {"r5k1/1p2qppp/2N1p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(B7, C6)},
+        {"r5k1/2p1qppp/4p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(C7, C6)},
+    };
+    struct Search {
+        int depth, beta_offset;
+    };
+    for (const Search &at : {Search{12, -150}, Search{14, -300}}) {
+        uint64_t counts[2];
+        for (int i = 0; i < 2; ++i) {
+            start_from(paths[i].fen);
+            make_searched(paths[i].move);
+            null_move_make();
+            trans_store_lower(board.state->key, make_move_word(A8, A1), 1, 0);
+            const uint64_t before = nodes();
+            search_cut_black(board.state->eval + at.beta_offset, at.depth);
+            counts[i] = nodes() - before;
+        }
+        EXPECT_EQ(counts[0], counts[1]) << "depth " << at.depth;
+    }
+}
+
 // With its only legal move excluded the position fails low, and only under its exclusion key.
 TEST(SearchNodes, ExcludingTheOnlyMoveFailsLowUnderTheExclusionKey) {
     start_from("8/p7/8/P7/8/7p/5k1P/7K w - - 0 1");
