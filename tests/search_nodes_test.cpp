@@ -220,7 +220,7 @@ TEST(SearchNodes, MirroredPositionGivesMirroredMoveAndSameScore) {
 
 // Random games from the start position; every position on the way is searched from a fresh root.
 TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
-    constexpr int GAMES = 6, PLIES = 50, DEPTH = 6;
+    constexpr int GAMES = 6, PLIES = 50, DEPTH = 10;
     std::mt19937 rng(20261222);
     int searched = 0;
     for (int game = 0; game < GAMES; ++game) {
@@ -252,7 +252,7 @@ TEST(SearchNodes, NodeCountRepeatsFromRunToRun) {
         uint64_t total = 0;
         for (const char *fen : fens) {
             start_from(fen);
-            for (int depth = 2; depth <= 12; depth += 2) search_here(depth);
+            for (int depth = 2; depth <= 18; depth += 2) search_here(depth);
             total += nodes();
         }
         return total;
@@ -399,6 +399,37 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
         } else {
             EXPECT_EQ(nodes(), before) << go;
         }
+    }
+}
+
+// After a null move the opponent's last move captured nothing, whatever the move before it took: the
+// hash move taking on a1 (the square a null move's empty move word names) gets no recapture extension.
+// The same position is reached once by a pawn capture and once by a pawn push; the cut node after
+// White's null move must not tell the two apart.
+TEST(SearchNodes, NoRecaptureExtensionAfterANullMove) {
+    struct Path {
+        const char *fen;
+        uint32_t move;
+    };
+    static const Path paths[] = {
+        {"r5k1/1p2qppp/2N1p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(B7, C6)},
+        {"r5k1/2p1qppp/4p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(C7, C6)},
+    };
+    struct Search {
+        int depth, beta_offset;
+    };
+    for (const Search &at : {Search{12, -150}, Search{14, -300}}) {
+        uint64_t counts[2];
+        for (int i = 0; i < 2; ++i) {
+            start_from(paths[i].fen);
+            make_searched(paths[i].move);
+            null_move_make();
+            trans_store_lower(board.state->key, make_move_word(A8, A1), 1, 0);
+            const uint64_t before = nodes();
+            search_cut_black(board.state->eval + at.beta_offset, at.depth);
+            counts[i] = nodes() - before;
+        }
+        EXPECT_EQ(counts[0], counts[1]) << "depth " << at.depth;
     }
 }
 

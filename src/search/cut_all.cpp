@@ -95,8 +95,10 @@ template <Colour Us> int search_cut(int beta, int depth) {
         f = 1;
     }
 
-    // The opponent's last move captured here; the hash move retaking on that square is extended.
-    const int recapture_square = node_state.captured != EMPTY ? move_to(node_state.move) : -1;
+    // The opponent's last move captured here; the hash move retaking on that square is extended. A null
+    // move captures nothing: its record carries the capture of the move before it.
+    const int recapture_square =
+        node_state.move != 0 && node_state.captured != EMPTY ? move_to(node_state.move) : -1;
     int k = f, l = 4 + f, m = beta + 2 * f + MARGIN_BASE;
     const auto count = [&] {
         k += 1;

@@ -124,9 +124,10 @@ TEST(BadInput, ValidationMessagesOverThePipe) {
                                                        "error positional: castle illegale"}));
     engine.send("position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1");
     EXPECT_EQ(engine.sync(), std::vector<std::string>{"error positional: white capture re"});
-    // A search would start by taking the king: go on a position that failed its checks searches nothing.
+    // A search would start by taking the king: go on a position that failed its checks searches nothing
+    // and answers at once with no move.
     engine.send("go depth 1");
-    EXPECT_TRUE(engine.sync().empty());
+    EXPECT_EQ(engine.sync(), std::vector<std::string>{"bestmove NULL"});
     engine.send("position startpos");
     EXPECT_TRUE(engine.sync().empty());
 }
