@@ -35,6 +35,7 @@ constexpr uint32_t UNRANKED_EVASION = 0x80000000; // evasion words at most this 
 constexpr int HISTORY_ORDER_SHIFT = 15;
 constexpr int PV_WINDOW_LIMIT = MATE_SCORE; // principal-variation windows are clamped to +-30000
 constexpr int EXTEND_PHASE = 18;            // evasions are extended while this much material is on the board
+constexpr int DEEP_NODE_DEPTH = 8;          // zero-window children of this depth or more are cut or all nodes
 
 // Move lists of the nodes in check: a generated list with room for the hash move in front of it.
 constexpr int EVASION_LIST_SIZE = MOVE_LIST_SIZE + 1;
@@ -119,34 +120,75 @@ inline void sort_descending(Move *begin, Move *end) {
     }
 }
 
+// Orders generated evasions in place, greatest word first. The hash move among them gets the top order when
+// `hash_on_top` is set, else it leaves the list (it is then searched before the list, on its own).
+inline Move *order_evasions(Move *begin, Move *end, uint32_t hash_move, bool hash_on_top,
+                            bool history_to_upper_half) {
+    for (Move *p = begin; p < end; ++p) {
+        if (hash_move && move15(*p) == hash_move)
+            *p = hash_on_top ? *p | HASH_MOVE_ORDER : 0;
+        else
+            *p = order_evasion(*p, history_to_upper_half);
+    }
+    sort_descending(begin, end);
+    while (end > begin && end[-1] == 0) --end;
+    return end;
+}
+
 // The list a node in check walks: the hash move alone first, then every other evasion in order.
 template <Colour Us> inline Move *evasion_list(Move *list, uint32_t hash_move, bool history_to_upper_half) {
     Move *out = list;
     if (hash_move) *out++ = hash_move;
-    Move *end = gen_evasions<Us>(out, ALL_SQUARES);
-    for (Move *p = out; p < end; ++p) {
-        if (hash_move && move15(*p) == hash_move)
-            *p = 0;
-        else
-            *p = order_evasion(*p, history_to_upper_half);
-    }
-    sort_descending(out, end);
-    while (end > out && end[-1] == 0) --end;
+    Move *end =
+        order_evasions(out, gen_evasions<Us>(out, ALL_SQUARES), hash_move, false, history_to_upper_half);
     *end = 0;
     return end;
 }
 
+// Makes a move of the node and evaluates the child with the given window. A move that leaves the mover's
+// king attacked is taken back at once: the answer is then false.
+template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
+    make_child<Us>(m);
+    evaluate(lower, upper, m);
+    if (!left_in_check<Us>()) return true;
+    unmake_move<Us>(m);
+    return false;
+}
+
 inline bool moves_back(uint32_t m, int bound) { return move_back(m, bound); }
 
-// A zero-window child of new depth nd: quiescence, the shallow node, or the deep kind the caller names.
 enum class Deep { Cut, All };
-template <Colour Them, Deep Kind> inline int zero_window_child(int beta, int nd) {
-    if (nd <= 1) return qsearch<Them>(beta, 0);
-    if (nd <= 7) return search_shallow<Them>(beta, nd);
+// A zero-window child of new depth nd, from a rule that names no quiescence: the shallow node below the
+// deep depth, else the deep kind the caller names.
+template <Colour Them, Deep Kind> inline int deep_or_shallow(int beta, int nd) {
+    if (nd < DEEP_NODE_DEPTH) return search_shallow<Them>(beta, nd);
     if constexpr (Kind == Deep::Cut)
         return search_cut<Them>(beta, nd);
     else
         return search_all<Them>(beta, nd);
+}
+// The same for a child in check.
+template <Colour Them, Deep Kind> inline int deep_or_shallow_check(int beta, int nd) {
+    if (nd < DEEP_NODE_DEPTH) return search_shallow_check<Them>(beta, nd);
+    if constexpr (Kind == Deep::Cut)
+        return search_cut_check<Them>(beta, nd);
+    else
+        return search_all_check<Them>(beta, nd);
+}
+// A zero-window child of new depth nd: quiescence, the shallow node, or the deep kind the caller names.
+template <Colour Them, Deep Kind> inline int zero_window_child(int beta, int nd) {
+    if (nd <= 1) return qsearch<Them>(beta, 0);
+    return deep_or_shallow<Them, Kind>(beta, nd);
+}
+// The score, from the mover's view, of a move searched first at a reduced depth when `reduce` is set and
+// again at the full depth when that reaches beta (or when there was no reduced search).
+template <Colour Them, Deep Kind>
+inline int reduced_then_full(int beta, bool reduce, int reduced_depth, int full_depth) {
+    if (reduce) {
+        const int score = -zero_window_child<Them, Kind>(1 - beta, reduced_depth);
+        if (score < beta) return score;
+    }
+    return -deep_or_shallow<Them, Kind>(1 - beta, full_depth);
 }
 
 } // namespace zephalin::node
