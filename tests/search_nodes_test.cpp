@@ -402,6 +402,31 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
     }
 }
 
+// Near the horizon a quiet move that loses by exchange is not searched; a promotion onto an empty square
+// is no exception (its kind shares a bit with en passant), a king move is. A searched move leaves the
+// result of its child, a shallow node of depth 2, in the table.
+TEST(SearchNodes, ShallowNodeSkipsPromotionsThatLoseByExchange) {
+    struct Case {
+        const char *name;
+        uint32_t move;
+        bool searched;
+    };
+    static const Case cases[] = {
+        {"queen promotion", make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN), false},
+        {"rook promotion", make_move_word(B7, B8, MOVE_KIND_PROMO_ROOK), false},
+        {"king move", make_move_word(H1, G1), true},
+    };
+    start_from("4r3/1P4k1/8/8/8/8/8/7K w - - 0 1");
+    const int beta = board.state->eval + 90;
+    EXPECT_LT(search_shallow_white(beta, 6), beta);
+    for (const Case &c : cases) {
+        make_searched(c.move);
+        const uint64_t child_key = board.state->key;
+        unmake_searched(c.move);
+        EXPECT_EQ(has_entry(child_key), c.searched) << c.name;
+    }
+}
+
 // After a null move the opponent's last move captured nothing, whatever the move before it took: the
 // hash move taking on a1 (the square a null move's empty move word names) gets no recapture extension.
 // The same position is reached once by a pawn capture and once by a pawn push; the cut node after

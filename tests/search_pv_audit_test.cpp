@@ -2,13 +2,16 @@
 // question on a small position set up from a FEN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "board/make_move.hpp"
 #include "eval/evaluate.hpp"
 #include "search/conventions.hpp"
+#include "search/in_check.hpp"
 #include "search/node_support.hpp"
+#include "search/pv.hpp"
 #include "search/trans.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
@@ -65,6 +68,47 @@ TEST(NodeMoveTests, CaptureMeansAPieceIsTaken) {
         EXPECT_EQ(node::is_capture(c.move), c.capture) << std::hex << c.move;
         EXPECT_EQ(node::is_quiet(c.move), c.quiet) << std::hex << c.move;
     }
+}
+
+// The greatest depth of either half among the table entries of `key`.
+int deepest_entry(uint64_t key) {
+    const TransEntry *bucket = trans_bucket(key);
+    int depth = 0;
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+        if (bucket[i].check == trans_check(key)) depth = std::max(depth, trans_deeper_half(bucket[i]));
+    return depth;
+}
+
+// In check with a single evasion, a quiet king move that checks nothing: as the hash move (found by the
+// internal iterative deepening above depth 5) it keeps the node's depth, otherwise it loses a ply.
+TEST(PvNode, SingleEvasionKeepsTheDepthOnlyAsTheHashMove) {
+    const char *fen = "7k/8/8/8/8/8/7P/r6K w - - 0 1";
+    struct Case {
+        int depth;
+        int child_depth;
+    };
+    static const Case cases[] = {{6, 6}, {4, 2}};
+    for (const Case &c : cases) {
+        start_from(fen);
+        ASSERT_NE(board.state->black_checkers, 0u);
+        search_pv_white(-MATE_SCORE, MATE_SCORE, c.depth, true);
+        make_move_white(make_move_word(H1, G2));
+        const uint64_t child = board.state->key;
+        unmake_move_white(make_move_word(H1, G2));
+        EXPECT_EQ(deepest_entry(child), c.child_depth) << "depth " << c.depth;
+    }
+}
+
+// The shallow node in check prunes interpositions that lose by exchange, and a node left with nothing
+// but a mated score then fails low by one instead of claiming the mate; near a mated bound it searches
+// them.
+TEST(ShallowCheckNode, LosingInterpositionsArePrunedUnlessBetaIsAMatedBound) {
+    // Both interpositions (Nc1, Ne1) lose the knight to the rook; the king has no square.
+    const char *fen = "7k/8/8/8/8/3N4/6PP/r6K w - - 0 1";
+    start_from(fen);
+    EXPECT_EQ(search_shallow_check_white(0, 2), -1);
+    start_from(fen);
+    EXPECT_GE(search_shallow_check_white(-MATE_BOUND, 2), -MATE_BOUND);
 }
 
 } // namespace

@@ -110,7 +110,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
         }
         const bool capture = board.mailbox[to] != EMPTY;
         if (!((capture && (d > 5 || (w & CAPTURE_TRADE_MASK))) || from_blocker || piece == Side<Us>::king ||
-              mv == hash_move || (mv & EN_PASSANT_BIT) || see_ok<Us>(mv))) {
+              mv == hash_move || is_en_passant(mv) || see_ok<Us>(mv))) {
             count();
             continue;
         }
