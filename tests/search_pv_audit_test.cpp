@@ -99,6 +99,54 @@ TEST(PvNode, SingleEvasionKeepsTheDepthOnlyAsTheHashMove) {
     }
 }
 
+// The extension of a move at a principal-variation node, read from the depth its child stores: the move is
+// made the hash move first, so that it is searched at once as a principal-variation child.
+TEST(PvNode, MoveExtensionsByKindRankAndPhase) {
+    constexpr int DEPTH = 6;
+    struct Case {
+        const char *fen;
+        uint32_t move;
+        int extension;
+    };
+    static const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", make_move_word(G1, F3), 0},
+        {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", make_move_word(E4, D5), 1},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", make_move_word(A1, A8), 1},
+        // A passed pawn: 1 from the fourth rank on, 2 from the sixth; a pawn that is not passed gets nothing.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", make_move_word(E2, E3), 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", make_move_word(E2, E4), 1},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", make_move_word(E4, E5), 1},
+        {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", make_move_word(E5, E6), 2},
+        {"4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", make_move_word(E5, E6), 0},
+        {"4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", make_move_word(E5, E4), 1},
+        {"4k3/8/8/8/4p3/8/8/4K3 b - - 0 1", make_move_word(E4, E3), 2},
+        // In check, an evasion is extended while enough material is left.
+        {"rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3", make_move_word(C7, C6), 1},
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", make_move_word(E8, D8), 0},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const bool white = board.white_to_move != 0;
+        const bool check = (white ? board.state->black_checkers : board.state->white_checkers) != 0;
+        trans_store_lower(board.state->key, c.move, 1, -MATE_SCORE);
+        if (white)
+            search_pv_white(-MATE_SCORE, MATE_SCORE, DEPTH, check);
+        else
+            search_pv_black(-MATE_SCORE, MATE_SCORE, DEPTH, check);
+        uint64_t child;
+        if (white) {
+            make_move_white(c.move);
+            child = board.state->key;
+            unmake_move_white(c.move);
+        } else {
+            make_move_black(c.move);
+            child = board.state->key;
+            unmake_move_black(c.move);
+        }
+        EXPECT_EQ(deepest_entry(child), DEPTH - 2 + c.extension) << c.fen << " " << std::hex << c.move;
+    }
+}
+
 // The shallow node in check prunes interpositions that lose by exchange, and a node left with nothing
 // but a mated score then fails low by one instead of claiming the mate; near a mated bound it searches
 // them.
