@@ -79,6 +79,21 @@ int deepest_entry(uint64_t key) {
     return depth;
 }
 
+// The key of the position after a move of the side to move.
+uint64_t child_key(uint32_t move) {
+    uint64_t key;
+    if (board.white_to_move) {
+        make_move_white(move);
+        key = board.state->key;
+        unmake_move_white(move);
+    } else {
+        make_move_black(move);
+        key = board.state->key;
+        unmake_move_black(move);
+    }
+    return key;
+}
+
 // In check with a single evasion, a quiet king move that checks nothing: as the hash move (found by the
 // internal iterative deepening above depth 5) it keeps the node's depth, otherwise it loses a ply.
 TEST(PvNode, SingleEvasionKeepsTheDepthOnlyAsTheHashMove) {
@@ -92,10 +107,7 @@ TEST(PvNode, SingleEvasionKeepsTheDepthOnlyAsTheHashMove) {
         start_from(fen);
         ASSERT_NE(board.state->black_checkers, 0u);
         search_pv_white(-MATE_SCORE, MATE_SCORE, c.depth, true);
-        make_move_white(make_move_word(H1, G2));
-        const uint64_t child = board.state->key;
-        unmake_move_white(make_move_word(H1, G2));
-        EXPECT_EQ(deepest_entry(child), c.child_depth) << "depth " << c.depth;
+        EXPECT_EQ(deepest_entry(child_key(make_move_word(H1, G2))), c.child_depth) << "depth " << c.depth;
     }
 }
 
@@ -133,17 +145,52 @@ TEST(PvNode, MoveExtensionsByKindRankAndPhase) {
             search_pv_white(-MATE_SCORE, MATE_SCORE, DEPTH, check);
         else
             search_pv_black(-MATE_SCORE, MATE_SCORE, DEPTH, check);
-        uint64_t child;
-        if (white) {
-            make_move_white(c.move);
-            child = board.state->key;
-            unmake_move_white(c.move);
-        } else {
-            make_move_black(c.move);
-            child = board.state->key;
-            unmake_move_black(c.move);
-        }
-        EXPECT_EQ(deepest_entry(child), DEPTH - 2 + c.extension) << c.fen << " " << std::hex << c.move;
+        EXPECT_EQ(deepest_entry(child_key(c.move)), DEPTH - 2 + c.extension)
+            << c.fen << " " << std::hex << c.move;
+    }
+}
+
+// The depth at which each node in check searches its first evasion (made the hash move), read from the
+// depth its child stores: quiet evasions lose more depth with little material left, checking ones keep
+// the full depth at the shallow node while enough material is left.
+TEST(CheckNodes, FirstEvasionDepthByKindAndMaterial) {
+    static const char *quiet_full = "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3";
+    static const char *quiet_bare = "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1";
+    static const char *check_full = "r1bk1bnr/ppp2ppp/8/8/8/3n4/PPP2PPP/RNBQKBNR w KQ - 0 1";
+    static const char *check_bare = "3k4/8/8/8/8/3n4/8/3QK3 w - - 0 1";
+    const uint32_t c6 = make_move_word(C7, C6), kd8 = make_move_word(E8, D8), qxd3 = make_move_word(D1, D3);
+    using Search = int (*)(int beta, int depth);
+    struct Case {
+        const char *name;
+        const char *fen;
+        uint32_t move;
+        Search white, black;
+        int depth;
+        int child_depth;
+    };
+    static const Case cases[] = {
+        {"shallow, quiet", quiet_full, c6, search_shallow_check_white, search_shallow_check_black, 4, 3},
+        {"shallow, quiet, bare", quiet_bare, kd8, search_shallow_check_white, search_shallow_check_black, 4,
+         2},
+        {"shallow, check", check_full, qxd3, search_shallow_check_white, search_shallow_check_black, 4, 4},
+        {"shallow, check, bare", check_bare, qxd3, search_shallow_check_white, search_shallow_check_black, 4,
+         3},
+        {"cut, quiet", quiet_full, c6, search_cut_check_white, search_cut_check_black, 10, 9},
+        {"cut, quiet, bare", quiet_bare, kd8, search_cut_check_white, search_cut_check_black, 10, 8},
+        {"cut, check", check_full, qxd3, search_cut_check_white, search_cut_check_black, 10, 9},
+        {"cut, check, bare", check_bare, qxd3, search_cut_check_white, search_cut_check_black, 10, 9},
+        {"all, quiet", quiet_full, c6, search_all_check_white, search_all_check_black, 10, 9},
+        {"all, quiet, bare", quiet_bare, kd8, search_all_check_white, search_all_check_black, 10, 8},
+        {"all, check", check_full, qxd3, search_all_check_white, search_all_check_black, 10, 9},
+        {"all, check, bare", check_bare, qxd3, search_all_check_white, search_all_check_black, 10, 9},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const bool white = board.white_to_move != 0;
+        ASSERT_NE(white ? board.state->black_checkers : board.state->white_checkers, 0u) << c.name;
+        trans_store_lower(board.state->key, c.move, 1, -MATE_SCORE);
+        (white ? c.white : c.black)(board.state->eval, c.depth);
+        EXPECT_EQ(deepest_entry(child_key(c.move)), c.child_depth) << c.name;
     }
 }
 
