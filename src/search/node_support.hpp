@@ -157,6 +157,28 @@ template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
 
 inline bool moves_back(uint32_t m, int bound) { return move_back(m, bound); }
 
+// The depth at which the cut, all and exclusion nodes answer their null move: d - 8 - min((eval - beta) / 32,
+// 3), where eval is at least beta.
+inline int null_move_depth(int d, int eval, int beta) {
+    constexpr int REDUCTION = 8, EXTRA_STEP = 32, EXTRA_MAX = 3;
+    return d - REDUCTION - std::min((eval - beta) / EXTRA_STEP, EXTRA_MAX);
+}
+
+// The picker of a cut, all or exclusion node: the hash move and the normal stages, or, up to depth 19, only
+// the captures and checks when beta - eval reaches 48d - `futility_base` (and no pawn captures from 48d - 96
+// on). Returns f: 1 for the shorter sequence, else 0.
+template <Colour Us>
+inline int set_up_deep_picker(MovePicker &picker, uint32_t hash_move, int beta, int eval, int d,
+                              int futility_base) {
+    constexpr int LAST_DEPTH = 19, PER_DEPTH = 48, PAWN_BASE = 96;
+    picker_init(picker, STAGE_HASH, hash_move);
+    picker.targets = enemy_pieces<Us>();
+    if (d > LAST_DEPTH || beta - eval < PER_DEPTH * d - futility_base) return 0;
+    picker.stage = STAGE_TACTICAL_HASH;
+    if (beta - eval >= PER_DEPTH * d - PAWN_BASE) picker.targets &= ~enemy_pawns<Us>();
+    return 1;
+}
+
 enum class Deep { Cut, All };
 // A zero-window child of new depth nd, from a rule that names no quiescence: the shallow node below the
 // deep depth, else the deep kind the caller names.

@@ -115,10 +115,9 @@ template <Colour Us> int search_shallow(int beta, int depth) {
             continue;
         }
         const bool quiet = is_quiet(mv);
-        make_child<Us>(mv);
-        evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
+        if (!make_legal<Us>(mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
         const bool check = gives_check<Us>();
-        if (left_in_check<Us>() || (picker.stage == STAGE_GAIN_MOVES && check)) {
+        if (check && picker.stage == STAGE_GAIN_MOVES) { // it came already among the checks
             unmake_move<Us>(mv);
             continue;
         }
