@@ -9,6 +9,7 @@
 #include "board/make_move.hpp"
 #include "eval/evaluate.hpp"
 #include "search/conventions.hpp"
+#include "search/exclude.hpp"
 #include "search/in_check.hpp"
 #include "search/node_support.hpp"
 #include "search/pv.hpp"
@@ -191,6 +192,53 @@ TEST(CheckNodes, FirstEvasionDepthByKindAndMaterial) {
         trans_store_lower(board.state->key, c.move, 1, -MATE_SCORE);
         (white ? c.white : c.black)(board.state->eval, c.depth);
         EXPECT_EQ(deepest_entry(child_key(c.move)), c.child_depth) << c.name;
+    }
+}
+
+// A fail high stores a lower bound marked by the node's kind, and the exclusion searches store theirs under
+// the exclusion key only.
+TEST(CheckNodes, FailHighStoresTheBoundOfItsKind) {
+    static const char *in_check = "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3";
+    static const char *quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    const uint32_t absent = make_move_word(A1, A2); // no piece stands on a1 in either position
+    struct Case {
+        const char *name;
+        const char *fen;
+        int (*search)(int beta, int depth);
+        int depth;
+        uint8_t flags;
+        bool exclusion;
+    };
+    static const Case cases[] = {
+        {"shallow in check", in_check, search_shallow_check_black, 4, TRANS_LOWER, false},
+        {"cut in check", in_check, search_cut_check_black, 10, TRANS_LOWER, false},
+        {"all in check", in_check, search_all_check_black, 10, TRANS_LOWER | TRANS_LOWER_ALL, false},
+        {"exclusion in check", in_check,
+         [](int beta, int depth) { return search_exclude_check_black(beta, depth, make_move_word(A1, A2)); },
+         10, TRANS_LOWER, true},
+        {"exclusion", quiet,
+         [](int beta, int depth) { return search_exclude_white(beta, depth, make_move_word(A1, A2)); }, 10,
+         TRANS_LOWER, true},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const int beta = board.state->eval - 1000;
+        const int score = c.search(beta, c.depth);
+        ASSERT_GE(score, beta) << c.name;
+        const uint64_t real_key = board.state->key;
+        const uint64_t key = !c.exclusion               ? real_key
+                             : board.white_to_move != 0 ? exclusion_key<White>(absent)
+                                                        : exclusion_key<Black>(absent);
+        const TransEntry *bucket = trans_bucket(key);
+        const TransEntry *e = nullptr;
+        for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+            if (bucket[i].check == trans_check(key) && bucket[i].lower_depth == c.depth) e = &bucket[i];
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->flags, c.flags) << c.name;
+        EXPECT_EQ(e->lower_value, score) << c.name;
+        if (c.exclusion) {
+            EXPECT_EQ(deepest_entry(real_key), 0) << c.name;
+        }
     }
 }
 

@@ -8,15 +8,10 @@ namespace zephalin {
 using namespace node;
 
 namespace {
-constexpr int CHILD_WINDOW = 300; // the child's evaluation window around beta
-constexpr int NULL_REDUCTION = 8; // the null move searches d - 8 - min((eval - beta) / 32, 3)
-constexpr int NULL_EXTRA_STEP = 32;
-constexpr int NULL_EXTRA_MAX = 3;
-constexpr int PRUNING_DEPTH = 19; // futility and exchange pruning stop above this depth
-constexpr int FUTILITY_PER_DEPTH = 48;
+constexpr int CHILD_WINDOW = 300;  // the child's evaluation window around beta
+constexpr int PRUNING_DEPTH = 19;  // futility and exchange pruning stop above this depth
 constexpr int FUTILITY_BASE = 192; // beta - eval >= 48d - 192: captures and checks only
-constexpr int PAWN_FUTILITY_BASE = 96;
-constexpr int MARGIN_BASE = 30; // m starts at beta + 2f + 30
+constexpr int MARGIN_BASE = 30;    // m starts at beta + 2f + 30
 constexpr int LATE_COUNT = 6;
 constexpr int LATE_MARGIN_FACTOR = 6;
 constexpr int CHILD_FUTILITY_BASE = 15;
@@ -48,9 +43,8 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     const int eval = node_state.eval;
 
     if (eval >= beta && has_piece<Us>()) {
-        const int nd = d - NULL_REDUCTION - std::min((eval - beta) / NULL_EXTRA_STEP, NULL_EXTRA_MAX);
         null_move_make();
-        const int score = -zero_window_child<Them, Deep::Cut>(1 - beta, nd);
+        const int score = -zero_window_child<Them, Deep::Cut>(1 - beta, null_move_depth(d, eval, beta));
         null_move_undo();
         if (score >= beta) {
             if (!hash_move) trans_store_lower(key, 0, d, score);
@@ -59,14 +53,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     }
 
     MovePicker picker;
-    picker_init(picker, STAGE_HASH, hash_move);
-    picker.targets = enemy_pieces<Us>();
-    int f = 0;
-    if (d <= PRUNING_DEPTH && beta - eval >= FUTILITY_PER_DEPTH * d - FUTILITY_BASE) {
-        picker.stage = STAGE_TACTICAL_HASH;
-        if (beta - eval >= FUTILITY_PER_DEPTH * d - PAWN_FUTILITY_BASE) picker.targets &= ~enemy_pawns<Us>();
-        f = 1;
-    }
+    const int f = set_up_deep_picker<Us>(picker, hash_move, beta, eval, d, FUTILITY_BASE);
 
     int k = f, l = f + 1, m = beta + 2 * f + MARGIN_BASE;
     const uint64_t blockers = xray_blockers<Us>();

@@ -9,7 +9,8 @@ using namespace node;
 namespace {
 constexpr int SHALLOW_WINDOW = 150; // the child's evaluation window around beta
 constexpr int DEEP_WINDOW = 300;
-constexpr int SINGULAR_DEPTH = 15; // the cut kind tests the hash move for singularity above this
+constexpr int SINGULAR_DEPTH = 15;          // the cut kind tests the hash move for singularity above this
+constexpr int SINGULAR_MAX_SHORTENING = 12; // the exclusion searches look d - min(d / 2, 12) deep
 
 // The common start of the nodes in check: draws, the window clamp and the probe of `key`. `done`: the node
 // ends with `value`; otherwise `hash_move` is the probe's move if it can be played here.
@@ -64,7 +65,7 @@ template <Colour Us, CheckKind K> int deep_check_node(int beta, int depth, uint3
     int singular = 0;
     if constexpr (K == CheckKind::Cut) {
         if (d > SINGULAR_DEPTH && hash_move) {
-            const int sd2 = d - std::min(d / 2, 12);
+            const int sd2 = d - std::min(d / 2, SINGULAR_MAX_SHORTENING);
             if (search_exclude_check<Us>(beta - d, sd2, hash_move) < beta - d) {
                 singular = d < 4 * node_ply ? 1 : 2;
                 if (search_exclude_check<Us>(beta - 2 * d, sd2, hash_move) < beta - 2 * d)

@@ -10,7 +10,10 @@ using namespace node;
 namespace {
 constexpr int IID_MIN_DEPTH = 5;   // without a hash move, search d - 4 first above this depth
 constexpr int IID_DEEP_DEPTH = 9;  // and d - 8 before it above this one
-constexpr int IID_SHALLOW_GAP = 8; // a hash move from a search 8 half plies shallower is redone
+constexpr int IID_SHALLOW_GAP = 8; // a hash move from a search more than 8 half plies shallower is redone
+constexpr int IID_FAR_STEP = 8;    // the two searches look d - 8 and d - 4 deep
+constexpr int IID_NEAR_STEP = 4;
+constexpr int SINGULAR_MAX_SHORTENING = 12; // the exclusion searches look d - min(d / 2, 12) deep
 constexpr int SINGULAR_DEPTH = 15;
 constexpr int SINGULAR_REDUCTION = 10;
 constexpr int HISTORY_MARGIN = 50;
@@ -22,11 +25,11 @@ uint32_t iterative_deepening(int alpha, int beta, int d, bool in_check, uint32_t
     const int a = alpha - d, b = beta + d;
     bool deeper = true;
     if (d > IID_DEEP_DEPTH) {
-        const int v = search_pv<Us>(a, b, d - 8, in_check);
+        const int v = search_pv<Us>(a, b, d - IID_FAR_STEP, in_check);
         deeper = v > a;
         if (deeper) hash_move = best_move_field();
     }
-    if (deeper && search_pv<Us>(a, b, d - 4, in_check) > a) hash_move = best_move_field();
+    if (deeper && search_pv<Us>(a, b, d - IID_NEAR_STEP, in_check) > a) hash_move = best_move_field();
     return hash_move;
 }
 
@@ -77,7 +80,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         if (make_legal<Us>(hash_move, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) {
             const int v = -search_pv<Them>(-beta, -alpha, d - SINGULAR_REDUCTION, gives_check<Us>());
             unmake_move<Us>(hash_move);
-            const int sd = d - std::min(d / 2, 12);
+            const int sd = d - std::min(d / 2, SINGULAR_MAX_SHORTENING);
             const auto exclude = [&](int bound) {
                 return in_check ? search_exclude_check<Us>(bound, sd, hash_move)
                                 : search_exclude<Us>(bound, sd, hash_move);
