@@ -1,9 +1,12 @@
 // The search driver run in-process through the dispatcher: key history, root record, root flags.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "board/types.hpp"
+#include "search/trans.hpp"
 #include "shell/root.hpp"
 #include "shell/uci.hpp"
 
@@ -21,6 +24,26 @@ std::string dispatch(const std::string &text) {
 
 // The start position comes back after four knight moves, and a fifth move follows.
 constexpr const char *kKnightDance = "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3";
+
+// Standard input as an open pipe with nothing in it, so that a long search's input poll finds no command
+// (and no end of input) whatever the test runner's own input is.
+class QuietInput {
+  public:
+    QuietInput() {
+        saved_ = dup(0);
+        if (pipe(fds_) == 0) dup2(fds_[0], 0);
+    }
+    ~QuietInput() {
+        dup2(saved_, 0);
+        close(saved_);
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+
+  private:
+    int saved_ = -1;
+    int fds_[2] = {-1, -1};
+};
 
 } // namespace
 
@@ -59,4 +82,21 @@ TEST(SearchDriver, SingleLegalMoveIsEasy) {
     EXPECT_TRUE(easy_move);
     EXPECT_EQ(root_move_count, 1);
     EXPECT_EQ(last_search_depth, 2);
+}
+
+// The easy move comes from the table; a move the table holds for the root key that is valid-looking but
+// illegal (a pinned bishop leaving the line) must never be played, however good its stored score.
+TEST(SearchDriver, EasyMoveFromTheTableMustBeLegal) {
+    QuietInput quiet;
+    init_engine_tables();
+    new_game();
+    dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    // A first search deep enough to allow an easy move in the next one.
+    dispatch("go depth 9 wtime 60000 btime 60000");
+    ASSERT_GE(last_search_depth, 18);
+    dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    trans_store_exact(make_move_word(E2, D3), 40, 20000);
+    std::string out = dispatch("go depth 9 wtime 60000 btime 60000");
+    EXPECT_EQ(out.find("bestmove e2d3"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
 }

@@ -402,6 +402,120 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
     }
 }
 
+// A null move that fails high is stored as a lower bound without a move at the node's depth, marked by the
+// node's kind, but only when the node has no hash move.
+TEST(SearchNodes, NullMoveFailHighIsStoredOnlyWithoutAHashMove) {
+    struct Case {
+        const char *name;
+        int (*search)(int beta, int depth);
+        uint8_t flags;
+    };
+    static const Case cases[] = {
+        {"cut", search_cut_white, TRANS_LOWER},
+        {"all", search_all_white, TRANS_LOWER | TRANS_LOWER_ALL},
+    };
+    constexpr int DEPTH = 8;
+    for (const Case &c : cases) {
+        for (const bool with_hash_move : {false, true}) {
+            start_from("7k/8/8/8/8/8/8/QR4K1 w - - 0 1");
+            const uint64_t key = board.state->key;
+            if (with_hash_move) trans_store_lower(key, make_move_word(G1, G2), 1, 0);
+            const int beta = board.state->eval - 100;
+            const int score = c.search(beta, DEPTH);
+            ASSERT_GE(score, beta) << c.name;
+            const TransEntry *stored = nullptr;
+            TransEntry *bucket = trans_bucket(key);
+            for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
+                if (bucket[i].check == trans_check(key) && bucket[i].lower_depth == DEPTH)
+                    stored = &bucket[i];
+            if (with_hash_move) {
+                EXPECT_EQ(stored, nullptr) << c.name;
+                continue;
+            }
+            ASSERT_NE(stored, nullptr) << c.name;
+            EXPECT_EQ(stored->flags, c.flags) << c.name;
+            EXPECT_EQ(stored->move, 0) << c.name;
+            EXPECT_EQ(stored->lower_value, score) << c.name;
+        }
+    }
+}
+
+// Far below beta at depth 2 the shallow node takes only queens and gives only checks; with none to play it
+// returns its start value: the evaluation plus 500 for the rooks, minors and pawns left alone, and 125 more
+// when one of those pawns is attacked.
+TEST(SearchNodes, ShallowNodeStartsFarBelowBetaWithTheUntakenMaterial) {
+    struct Case {
+        const char *fen;
+        int gain;
+    };
+    static const Case cases[] = {
+        {"7k/7p/8/8/8/8/P7/2K5 w - - 0 1", 500},
+        {"7k/7p/8/8/8/1p6/P7/2K5 w - - 0 1", 625},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        const int eval = board.state->eval;
+        EXPECT_EQ(search_shallow_white(eval + 700, 2), eval + c.gain) << c.fen;
+        EXPECT_EQ(nodes(), 0u) << c.fen;
+    }
+}
+
+// Near the horizon a quiet move that loses by exchange is not searched; a promotion onto an empty square
+// is no exception (its kind shares a bit with en passant), a king move is. A searched move leaves the
+// result of its child, a shallow node of depth 2, in the table.
+TEST(SearchNodes, ShallowNodeSkipsPromotionsThatLoseByExchange) {
+    struct Case {
+        const char *name;
+        uint32_t move;
+        bool searched;
+    };
+    static const Case cases[] = {
+        {"queen promotion", make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN), false},
+        {"rook promotion", make_move_word(B7, B8, MOVE_KIND_PROMO_ROOK), false},
+        {"king move", make_move_word(H1, G1), true},
+    };
+    start_from("4r3/1P4k1/8/8/8/8/8/7K w - - 0 1");
+    const int beta = board.state->eval + 90;
+    EXPECT_LT(search_shallow_white(beta, 6), beta);
+    for (const Case &c : cases) {
+        make_searched(c.move);
+        const uint64_t child_key = board.state->key;
+        unmake_searched(c.move);
+        EXPECT_EQ(has_entry(child_key), c.searched) << c.name;
+    }
+}
+
+// After a null move the opponent's last move captured nothing, whatever the move before it took: the
+// hash move taking on a1 (the square a null move's empty move word names) gets no recapture extension.
+// The same position is reached once by a pawn capture and once by a pawn push; the cut node after
+// White's null move must not tell the two apart.
+TEST(SearchNodes, NoRecaptureExtensionAfterANullMove) {
+    struct Path {
+        const char *fen;
+        uint32_t move;
+    };
+    static const Path paths[] = {
+        {"r5k1/1p2qppp/2N1p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(B7, C6)},
+        {"r5k1/2p1qppp/4p3/8/3P4/4PQ1P/1P3PPK/N4R2 b - - 0 1", make_move_word(C7, C6)},
+    };
+    struct Search {
+        int depth, beta_offset;
+    };
+    for (const Search &at : {Search{12, -150}, Search{14, -300}}) {
+        uint64_t counts[2];
+        for (int i = 0; i < 2; ++i) {
+            start_from(paths[i].fen);
+            make_searched(paths[i].move);
+            null_move_make();
+            trans_store_lower(board.state->key, make_move_word(A8, A1), 1, 0);
+            const uint64_t before = nodes();
+            search_cut_black(board.state->eval + at.beta_offset, at.depth);
+            counts[i] = nodes() - before;
+        }
+        EXPECT_EQ(counts[0], counts[1]) << "depth " << at.depth;
+    }
+}
+
 // With its only legal move excluded the position fails low, and only under its exclusion key.
 TEST(SearchNodes, ExcludingTheOnlyMoveFailsLowUnderTheExclusionKey) {
     start_from("8/p7/8/P7/8/7p/5k1P/7K w - - 0 1");

@@ -8,16 +8,10 @@ namespace zephalin {
 using namespace node;
 
 namespace {
-constexpr int CHILD_WINDOW = 300; // the child's evaluation window around beta
-constexpr int DEEP_DEPTH = 8;     // children of this depth or more are cut nodes
-constexpr int NULL_REDUCTION = 8; // the null move searches d - 8 - min((eval - beta) / 32, 3)
-constexpr int NULL_EXTRA_STEP = 32;
-constexpr int NULL_EXTRA_MAX = 3;
-constexpr int PRUNING_DEPTH = 19; // futility and exchange pruning stop above this depth
-constexpr int FUTILITY_PER_DEPTH = 48;
+constexpr int CHILD_WINDOW = 300;  // the child's evaluation window around beta
+constexpr int PRUNING_DEPTH = 19;  // futility and exchange pruning stop above this depth
 constexpr int FUTILITY_BASE = 192; // beta - eval >= 48d - 192: captures and checks only
-constexpr int PAWN_FUTILITY_BASE = 96;
-constexpr int MARGIN_BASE = 30; // m starts at beta + 2f + 30
+constexpr int MARGIN_BASE = 30;    // m starts at beta + 2f + 30
 constexpr int LATE_COUNT = 6;
 constexpr int LATE_MARGIN_FACTOR = 6;
 constexpr int CHILD_FUTILITY_BASE = 15;
@@ -49,9 +43,8 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     const int eval = node_state.eval;
 
     if (eval >= beta && has_piece<Us>()) {
-        const int nd = d - NULL_REDUCTION - std::min((eval - beta) / NULL_EXTRA_STEP, NULL_EXTRA_MAX);
         null_move_make();
-        const int score = -zero_window_child<Them, Deep::Cut>(1 - beta, nd);
+        const int score = -zero_window_child<Them, Deep::Cut>(1 - beta, null_move_depth(d, eval, beta));
         null_move_undo();
         if (score >= beta) {
             if (!hash_move) trans_store_lower(key, 0, d, score);
@@ -60,14 +53,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     }
 
     MovePicker picker;
-    picker_init(picker, STAGE_HASH, hash_move);
-    picker.targets = enemy_pieces<Us>();
-    int f = 0;
-    if (d <= PRUNING_DEPTH && beta - eval >= FUTILITY_PER_DEPTH * d - FUTILITY_BASE) {
-        picker.stage = STAGE_TACTICAL_HASH;
-        if (beta - eval >= FUTILITY_PER_DEPTH * d - PAWN_FUTILITY_BASE) picker.targets &= ~enemy_pawns<Us>();
-        f = 1;
-    }
+    const int f = set_up_deep_picker<Us>(picker, hash_move, beta, eval, d, FUTILITY_BASE);
 
     int k = f, l = f + 1, m = beta + 2 * f + MARGIN_BASE;
     const uint64_t blockers = xray_blockers<Us>();
@@ -91,12 +77,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
         }
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_child<Us>(mv);
-        evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
+        if (!make_legal<Us>(mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
         m += 2;
         const int p =
             piece == Side<Us>::pawn && Side<Us>::relative_rank(to) >= 5 && passed_on<Us>(to) ? 1 : 0;
@@ -111,16 +92,9 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
             l += 1;
             continue;
         } else {
-            bool done = false;
-            if (quiet_stage && k > 2) {
-                score = -zero_window_child<Them, Deep::Cut>(1 - beta, d + p - 2 - log2_floor(l));
-                done = score < beta;
-            }
-            if (!done) {
-                const int nd = d + p - 2;
-                score =
-                    nd >= DEEP_DEPTH ? -search_cut<Them>(1 - beta, nd) : -search_shallow<Them>(1 - beta, nd);
-            }
+            const int full = d + p - 2;
+            score =
+                reduced_then_full<Them, Deep::Cut>(beta, quiet_stage && k > 2, full - log2_floor(l), full);
         }
         unmake_move<Us>(mv);
         if (score >= beta) {
@@ -136,75 +110,9 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     return beta - 1;
 }
 
-template <Colour Us> int search_exclude_check(int beta, int depth, uint32_t excluded) {
-    constexpr Colour Them = Side<Us>::them;
-    const int d = depth;
-    const uint32_t x = move15(excluded);
-    if (beta < -ZERO_WINDOW_LIMIT) return -ZERO_WINDOW_LIMIT;
-    if (beta > ZERO_WINDOW_LIMIT) return ZERO_WINDOW_LIMIT;
-    if (at_ply_limit()) return ply_limit_score();
-    const uint64_t key = exclusion_key<Us>(x);
-    best_move_field() = 0;
-    if (is_draw()) return 0;
-
-    const TransProbe probe = trans_probe<ProbeKind::ExcludeCheck>(key, d, beta - 1, beta, has_piece<Us>());
-    if (probe.cutoff) return probe.value;
-    uint32_t hash_move = probe.move;
-    if (hash_move && !move_valid<Us>(hash_move)) hash_move = 0;
-    const int sd = std::max(d, 1);
-    int best = mated_score(search_ply());
-
-    Move list[EVASION_LIST_SIZE];
-    evasion_list<Us>(list, hash_move, false);
-    int i = 0;
-    for (Move *p = list; *p; ++p) {
-        const uint32_t mv = move15(*p);
-        if (mv == x) continue;
-        if (moves_back(mv, beta)) {
-            best = std::max(best, 0);
-            ++i;
-            continue;
-        }
-        make_child<Us>(mv);
-        evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
-        const int phase_cut = material_phase(here().material) >= EXTEND_PHASE ? 0 : 1;
-        int score;
-        if (gives_check<Us>()) {
-            score = d - 1 >= DEEP_DEPTH ? -search_cut_check<Them>(1 - beta, d - 1)
-                                        : -search_shallow_check<Them>(1 - beta, d - 1);
-        } else {
-            bool done = false;
-            if (i > 0) {
-                score = -zero_window_child<Them, Deep::Cut>(1 - beta, d - 1 - phase_cut - std::min(i, 2));
-                done = score < beta;
-            }
-            if (!done) {
-                const int nd = d - 1 - phase_cut;
-                score =
-                    nd >= DEEP_DEPTH ? -search_cut<Them>(1 - beta, nd) : -search_shallow<Them>(1 - beta, nd);
-            }
-        }
-        unmake_move<Us>(mv);
-        if (score >= beta) {
-            trans_store_lower(key, mv, sd, score);
-            return score;
-        }
-        best = std::max(best, score);
-        ++i;
-    }
-    trans_store_upper(key, sd, best);
-    return best;
-}
-
 template uint64_t exclusion_key<White>(uint32_t);
 template uint64_t exclusion_key<Black>(uint32_t);
 template int search_exclude<White>(int, int, uint32_t);
 template int search_exclude<Black>(int, int, uint32_t);
-template int search_exclude_check<White>(int, int, uint32_t);
-template int search_exclude_check<Black>(int, int, uint32_t);
 
 } // namespace zephalin

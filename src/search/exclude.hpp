@@ -13,6 +13,7 @@ template <Colour Us> uint64_t exclusion_key(uint32_t excluded);
 
 // Not in check: beta - 1 when every other move fails low. In check: the best score of the other evasions.
 template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded);
+// (The one in check is the all node in check with a move left out; it lives with the nodes in check.)
 template <Colour Us> int search_exclude_check(int beta, int depth, uint32_t excluded);
 
 inline int search_exclude_white(int beta, int depth, uint32_t excluded) {

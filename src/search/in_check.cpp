@@ -9,18 +9,18 @@ using namespace node;
 namespace {
 constexpr int SHALLOW_WINDOW = 150; // the child's evaluation window around beta
 constexpr int DEEP_WINDOW = 300;
-constexpr int DEEP_DEPTH = 8;      // from here on the cut and all kinds search the node
-constexpr int SINGULAR_DEPTH = 15; // the cut kind tests the hash move for singularity above this
+constexpr int SINGULAR_DEPTH = 15;          // the cut kind tests the hash move for singularity above this
+constexpr int SINGULAR_MAX_SHORTENING = 12; // the exclusion searches look d - min(d / 2, 12) deep
 
-// The common start of the three kinds: draws, the window clamp and the probe. `done`: the node ends with
-// `value`; otherwise `hash_move` is the probe's move if it can be played here.
+// The common start of the nodes in check: draws, the window clamp and the probe of `key`. `done`: the node
+// ends with `value`; otherwise `hash_move` is the probe's move if it can be played here.
 struct CheckNodeStart {
     bool done;
     int value;
     uint32_t hash_move;
 };
 
-template <Colour Us, ProbeKind Kind> CheckNodeStart start_check_node(int beta, int d) {
+template <Colour Us, ProbeKind Kind> CheckNodeStart start_check_node(int beta, int d, uint64_t key) {
     if constexpr (Kind == ProbeKind::ShallowCheck) {
         if (is_draw()) return {true, 0, 0};
         if (beta < -ZERO_WINDOW_LIMIT) return {true, -ZERO_WINDOW_LIMIT, 0};
@@ -31,12 +31,98 @@ template <Colour Us, ProbeKind Kind> CheckNodeStart start_check_node(int beta, i
         best_move_field() = 0;
         if (is_draw()) return {true, 0, 0};
     }
-    const TransProbe probe = trans_probe<Kind>(here().key, d, beta - 1, beta, has_piece<Us>());
-    if constexpr (Kind != ProbeKind::ShallowCheck) best_move_field() = static_cast<uint16_t>(probe.move);
+    const TransProbe probe = trans_probe<Kind>(key, d, beta - 1, beta, has_piece<Us>());
+    if constexpr (Kind == ProbeKind::CutCheck || Kind == ProbeKind::AllCheck)
+        best_move_field() = static_cast<uint16_t>(probe.move);
     if (probe.cutoff) return {true, probe.value, 0};
     uint32_t hash_move = probe.move;
     if (hash_move && !move_valid<Us>(hash_move)) hash_move = 0;
     return {false, 0, hash_move};
+}
+
+// The deep nodes in check: the cut node, the all node, and the all node with one evasion left out whose
+// results live under the exclusion key.
+enum class CheckKind { Cut, All, Exclude };
+
+template <Colour Us, CheckKind K> int deep_check_node(int beta, int depth, uint32_t excluded) {
+    constexpr Colour Them = Side<Us>::them;
+    constexpr ProbeKind Probe = K == CheckKind::Cut   ? ProbeKind::CutCheck
+                                : K == CheckKind::All ? ProbeKind::AllCheck
+                                                      : ProbeKind::ExcludeCheck;
+    const int d = depth;
+    if (at_ply_limit()) return ply_limit_score();
+    const uint32_t x = move15(excluded);
+    const uint64_t key = K == CheckKind::Exclude ? exclusion_key<Us>(x) : here().key;
+    const auto start = start_check_node<Us, Probe>(beta, d, key);
+    if (start.done) return start.value;
+    const uint32_t hash_move = start.hash_move;
+    const int sd = std::max(d, 1);
+    const int node_ply = search_ply();
+    int best = mated_score(node_ply);
+
+    // Singular test of the cut kind: the hash move's extension when every other evasion fails low by d,
+    // and more when by 2d.
+    int singular = 0;
+    if constexpr (K == CheckKind::Cut) {
+        if (d > SINGULAR_DEPTH && hash_move) {
+            const int sd2 = d - std::min(d / 2, SINGULAR_MAX_SHORTENING);
+            if (search_exclude_check<Us>(beta - d, sd2, hash_move) < beta - d) {
+                singular = d < 4 * node_ply ? 1 : 2;
+                if (search_exclude_check<Us>(beta - 2 * d, sd2, hash_move) < beta - 2 * d)
+                    singular += d < 8 * node_ply ? 1 : 2;
+            }
+        }
+    }
+
+    Move list[EVASION_LIST_SIZE];
+    evasion_list<Us>(list, hash_move, false);
+    int i = 0; // evasions tried before this one
+    for (Move *p = list; *p; ++p) {
+        const uint32_t mv = move15(*p);
+        if constexpr (K == CheckKind::Exclude) {
+            if (mv == x) continue;
+        }
+        if (moves_back(mv, beta)) {
+            best = std::max(best, 0);
+            ++i;
+            continue;
+        }
+        if (!make_legal<Us>(mv, beta - DEEP_WINDOW, beta + DEEP_WINDOW)) continue;
+        const int phase_cut = material_phase(here().material) >= EXTEND_PHASE ? 0 : 1;
+        int score;
+        if constexpr (K == CheckKind::Cut) {
+            const int h = mv == hash_move ? singular : 0;
+            if (gives_check<Us>()) {
+                score = -deep_or_shallow_check<Them, Deep::All>(1 - beta, h > 0 ? d + h - 2 : d - 1);
+            } else {
+                const int reduced = d - 2 - phase_cut - std::min(i, 2) - (d > 8 ? log2_floor(d - 7) : 0);
+                const int full = d + h - 2 + (h == 0 && phase_cut == 0 ? 1 : 0);
+                score = reduced_then_full<Them, Deep::All>(beta, i > 0, reduced, full);
+            }
+        } else {
+            if (gives_check<Us>()) {
+                score = -deep_or_shallow_check<Them, Deep::Cut>(1 - beta, d - 1);
+            } else {
+                const int full = d - 1 - phase_cut;
+                score = reduced_then_full<Them, Deep::Cut>(beta, i > 0, full - std::min(i, 2), full);
+            }
+        }
+        unmake_move<Us>(mv);
+        if (score >= beta) {
+            if constexpr (K == CheckKind::All)
+                trans_store_all_lower(mv, sd, score);
+            else
+                trans_store_lower(key, mv, sd, score);
+            return score;
+        }
+        best = std::max(best, score);
+        ++i;
+    }
+    if constexpr (K == CheckKind::Cut)
+        trans_store_cut_upper(sd, best);
+    else
+        trans_store_upper(key, sd, best);
+    return best;
 }
 } // namespace
 
@@ -45,7 +131,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
     const int d = depth;
     PlyState &node_state = here();
     if (at_ply_limit()) return ply_limit_score();
-    const auto start = start_check_node<Us, ProbeKind::ShallowCheck>(beta, d);
+    const auto start = start_check_node<Us, ProbeKind::ShallowCheck>(beta, d, node_state.key);
     if (start.done) return start.value;
     const uint32_t hash_move = start.hash_move;
     const int sd = std::max(d, 1);
@@ -65,12 +151,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
             pruned = true;
             continue;
         }
-        make_child<Us>(mv);
-        evaluate(beta - SHALLOW_WINDOW, beta + SHALLOW_WINDOW, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
+        if (!make_legal<Us>(mv, beta - SHALLOW_WINDOW, beta + SHALLOW_WINDOW)) continue;
         const bool full_phase = material_phase(here().material) >= EXTEND_PHASE;
         int score;
         if (gives_check<Us>()) {
@@ -94,130 +175,17 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
 }
 
 template <Colour Us> int search_cut_check(int beta, int depth) {
-    constexpr Colour Them = Side<Us>::them;
-    const int d = depth;
-    PlyState &node_state = here();
-    if (at_ply_limit()) return ply_limit_score();
-    const auto start = start_check_node<Us, ProbeKind::CutCheck>(beta, d);
-    if (start.done) return start.value;
-    const uint32_t hash_move = start.hash_move;
-    const int sd = std::max(d, 1);
-    const int node_ply = search_ply();
-    int best = mated_score(node_ply);
-
-    int singular = 0;
-    if (d > SINGULAR_DEPTH && hash_move) {
-        const int sd2 = d - std::min(d / 2, 12);
-        if (search_exclude_check<Us>(beta - d, sd2, hash_move) < beta - d) {
-            singular = d < 4 * node_ply ? 1 : 2;
-            if (search_exclude_check<Us>(beta - 2 * d, sd2, hash_move) < beta - 2 * d)
-                singular += d < 8 * node_ply ? 1 : 2;
-        }
-    }
-
-    Move list[EVASION_LIST_SIZE];
-    evasion_list<Us>(list, hash_move, false);
-    int i = 0;
-    for (Move *p = list; *p; ++p) {
-        const uint32_t mv = move15(*p);
-        if (moves_back(mv, beta)) {
-            best = std::max(best, 0);
-            ++i;
-            continue;
-        }
-        make_child<Us>(mv);
-        evaluate(beta - DEEP_WINDOW, beta + DEEP_WINDOW, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
-        const int h = mv == hash_move ? singular : 0;
-        const bool full_phase = material_phase(here().material) >= EXTEND_PHASE;
-        int score;
-        if (gives_check<Us>()) {
-            const int nd = h > 0 ? d + h - 2 : d - 1;
-            score = nd < DEEP_DEPTH ? -search_shallow_check<Them>(1 - beta, nd)
-                                    : -search_all_check<Them>(1 - beta, nd);
-        } else {
-            bool done = false;
-            if (i > 0) {
-                const int nd =
-                    d - 2 - (full_phase ? 0 : 1) - std::min(i, 2) - (d > 8 ? log2_floor(d - 7) : 0);
-                score = -zero_window_child<Them, Deep::All>(1 - beta, nd);
-                done = score < beta;
-            }
-            if (!done) {
-                const int nd = d + h - 2 + (h == 0 && full_phase ? 1 : 0);
-                score =
-                    nd < DEEP_DEPTH ? -search_shallow<Them>(1 - beta, nd) : -search_all<Them>(1 - beta, nd);
-            }
-        }
-        unmake_move<Us>(mv);
-        if (score >= beta) {
-            trans_store_lower(node_state.key, mv, sd, score);
-            return score;
-        }
-        best = std::max(best, score);
-        ++i;
-    }
-    trans_store_cut_upper(sd, best);
-    return best;
+    return deep_check_node<Us, CheckKind::Cut>(beta, depth, 0);
 }
 
 template <Colour Us> int search_all_check(int beta, int depth) {
-    constexpr Colour Them = Side<Us>::them;
-    const int d = depth;
-    PlyState &node_state = here();
-    if (at_ply_limit()) return ply_limit_score();
-    const auto start = start_check_node<Us, ProbeKind::AllCheck>(beta, d);
-    if (start.done) return start.value;
-    const uint32_t hash_move = start.hash_move;
-    const int sd = std::max(d, 1);
-    int best = mated_score(search_ply());
+    return deep_check_node<Us, CheckKind::All>(beta, depth, 0);
+}
 
-    Move list[EVASION_LIST_SIZE];
-    evasion_list<Us>(list, hash_move, false);
-    int i = 0;
-    for (Move *p = list; *p; ++p) {
-        const uint32_t mv = move15(*p);
-        if (moves_back(mv, beta)) {
-            best = std::max(best, 0);
-            ++i;
-            continue;
-        }
-        make_child<Us>(mv);
-        evaluate(beta - DEEP_WINDOW, beta + DEEP_WINDOW, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
-        const int phase_cut = material_phase(here().material) >= EXTEND_PHASE ? 0 : 1;
-        int score;
-        if (gives_check<Us>()) {
-            score = d - 1 >= DEEP_DEPTH ? -search_cut_check<Them>(1 - beta, d - 1)
-                                        : -search_shallow_check<Them>(1 - beta, d - 1);
-        } else {
-            bool done = false;
-            if (i > 0) {
-                score = -zero_window_child<Them, Deep::Cut>(1 - beta, d - 1 - phase_cut - std::min(i, 2));
-                done = score < beta;
-            }
-            if (!done) {
-                const int nd = d - 1 - phase_cut;
-                score =
-                    nd >= DEEP_DEPTH ? -search_cut<Them>(1 - beta, nd) : -search_shallow<Them>(1 - beta, nd);
-            }
-        }
-        unmake_move<Us>(mv);
-        if (score >= beta) {
-            trans_store_all_lower(mv, sd, score);
-            return score;
-        }
-        best = std::max(best, score);
-        ++i;
-    }
-    trans_store_upper(node_state.key, sd, best);
-    return best;
+// The exclusion search in check is the all node in check with one evasion left out (declared with the
+// exclusion search).
+template <Colour Us> int search_exclude_check(int beta, int depth, uint32_t excluded) {
+    return deep_check_node<Us, CheckKind::Exclude>(beta, depth, excluded);
 }
 
 template int search_shallow_check<White>(int, int);
@@ -226,5 +194,7 @@ template int search_cut_check<White>(int, int);
 template int search_cut_check<Black>(int, int);
 template int search_all_check<White>(int, int);
 template int search_all_check<Black>(int, int);
+template int search_exclude_check<White>(int, int, uint32_t);
+template int search_exclude_check<Black>(int, int, uint32_t);
 
 } // namespace zephalin

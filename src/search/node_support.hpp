@@ -26,7 +26,7 @@
 
 namespace zephalin::node {
 
-constexpr uint32_t EN_PASSANT_BIT = 0x2000;   // kind 3 is the only kind with bit 13 set
+constexpr uint32_t EN_PASSANT_BIT = 0x2000;   // bit 13: en passant, and the rook and queen promotions too
 constexpr uint32_t SPECIAL_OR_CHECK = 0xE000; // en passant, promotion or the check mark
 constexpr uint32_t HASH_MOVE_ORDER = 0xFFFF0000;
 constexpr uint32_t KILLER1_ORDER = 0x7FFF8000;
@@ -35,6 +35,7 @@ constexpr uint32_t UNRANKED_EVASION = 0x80000000; // evasion words at most this 
 constexpr int HISTORY_ORDER_SHIFT = 15;
 constexpr int PV_WINDOW_LIMIT = MATE_SCORE; // principal-variation windows are clamped to +-30000
 constexpr int EXTEND_PHASE = 18;            // evasions are extended while this much material is on the board
+constexpr int DEEP_NODE_DEPTH = 8;          // zero-window children of this depth or more are cut or all nodes
 
 // Move lists of the nodes in check: a generated list with room for the hash move in front of it.
 constexpr int EVASION_LIST_SIZE = MOVE_LIST_SIZE + 1;
@@ -66,8 +67,10 @@ template <Colour Us> inline bool gives_check() {
 template <Colour Us> inline uint64_t enemy_pieces() { return board.piece_bb[Side<Us>::enemy_all]; }
 template <Colour Us> inline uint64_t enemy_pawns() { return board.piece_bb[Side<Side<Us>::them>::pawn]; }
 
-// Taken before the move is made. A capture takes a piece, en passant included.
-inline bool is_capture(uint32_t m) { return board.mailbox[move_to(m)] != EMPTY || (m & EN_PASSANT_BIT); }
+inline bool is_en_passant(uint32_t m) { return move_kind(m) == MOVE_KIND_EN_PASSANT; }
+// Taken before the move is made. A capture takes a piece, en passant included; a promotion onto an empty
+// square captures nothing.
+inline bool is_capture(uint32_t m) { return board.mailbox[move_to(m)] != EMPTY || is_en_passant(m); }
 inline bool is_quiet(uint32_t m) { return quiet_for_statistics(m); }
 
 // A quiet move that failed high: its history counter rises and it becomes the first killer. Asked after
@@ -117,34 +120,97 @@ inline void sort_descending(Move *begin, Move *end) {
     }
 }
 
+// Orders generated evasions in place, greatest word first. The hash move among them gets the top order when
+// `hash_on_top` is set, else it leaves the list (it is then searched before the list, on its own).
+inline Move *order_evasions(Move *begin, Move *end, uint32_t hash_move, bool hash_on_top,
+                            bool history_to_upper_half) {
+    for (Move *p = begin; p < end; ++p) {
+        if (hash_move && move15(*p) == hash_move)
+            *p = hash_on_top ? *p | HASH_MOVE_ORDER : 0;
+        else
+            *p = order_evasion(*p, history_to_upper_half);
+    }
+    sort_descending(begin, end);
+    while (end > begin && end[-1] == 0) --end;
+    return end;
+}
+
 // The list a node in check walks: the hash move alone first, then every other evasion in order.
 template <Colour Us> inline Move *evasion_list(Move *list, uint32_t hash_move, bool history_to_upper_half) {
     Move *out = list;
     if (hash_move) *out++ = hash_move;
-    Move *end = gen_evasions<Us>(out, ALL_SQUARES);
-    for (Move *p = out; p < end; ++p) {
-        if (hash_move && move15(*p) == hash_move)
-            *p = 0;
-        else
-            *p = order_evasion(*p, history_to_upper_half);
-    }
-    sort_descending(out, end);
-    while (end > out && end[-1] == 0) --end;
+    Move *end =
+        order_evasions(out, gen_evasions<Us>(out, ALL_SQUARES), hash_move, false, history_to_upper_half);
     *end = 0;
     return end;
 }
 
+// Makes a move of the node and evaluates the child with the given window. A move that leaves the mover's
+// king attacked is taken back at once: the answer is then false.
+template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
+    make_child<Us>(m);
+    evaluate(lower, upper, m);
+    if (!left_in_check<Us>()) return true;
+    unmake_move<Us>(m);
+    return false;
+}
+
 inline bool moves_back(uint32_t m, int bound) { return move_back(m, bound); }
 
-// A zero-window child of new depth nd: quiescence, the shallow node, or the deep kind the caller names.
+// The depth at which the cut, all and exclusion nodes answer their null move: d - 8 - min((eval - beta) / 32,
+// 3), where eval is at least beta.
+inline int null_move_depth(int d, int eval, int beta) {
+    constexpr int REDUCTION = 8, EXTRA_STEP = 32, EXTRA_MAX = 3;
+    return d - REDUCTION - std::min((eval - beta) / EXTRA_STEP, EXTRA_MAX);
+}
+
+// The picker of a cut, all or exclusion node: the hash move and the normal stages, or, up to depth 19, only
+// the captures and checks when beta - eval reaches 48d - `futility_base` (and no pawn captures from 48d - 96
+// on). Returns f: 1 for the shorter sequence, else 0.
+template <Colour Us>
+inline int set_up_deep_picker(MovePicker &picker, uint32_t hash_move, int beta, int eval, int d,
+                              int futility_base) {
+    constexpr int LAST_DEPTH = 19, PER_DEPTH = 48, PAWN_BASE = 96;
+    picker_init(picker, STAGE_HASH, hash_move);
+    picker.targets = enemy_pieces<Us>();
+    if (d > LAST_DEPTH || beta - eval < PER_DEPTH * d - futility_base) return 0;
+    picker.stage = STAGE_TACTICAL_HASH;
+    if (beta - eval >= PER_DEPTH * d - PAWN_BASE) picker.targets &= ~enemy_pawns<Us>();
+    return 1;
+}
+
 enum class Deep { Cut, All };
-template <Colour Them, Deep Kind> inline int zero_window_child(int beta, int nd) {
-    if (nd <= 1) return qsearch<Them>(beta, 0);
-    if (nd <= 7) return search_shallow<Them>(beta, nd);
+// A zero-window child of new depth nd, from a rule that names no quiescence: the shallow node below the
+// deep depth, else the deep kind the caller names.
+template <Colour Them, Deep Kind> inline int deep_or_shallow(int beta, int nd) {
+    if (nd < DEEP_NODE_DEPTH) return search_shallow<Them>(beta, nd);
     if constexpr (Kind == Deep::Cut)
         return search_cut<Them>(beta, nd);
     else
         return search_all<Them>(beta, nd);
+}
+// The same for a child in check.
+template <Colour Them, Deep Kind> inline int deep_or_shallow_check(int beta, int nd) {
+    if (nd < DEEP_NODE_DEPTH) return search_shallow_check<Them>(beta, nd);
+    if constexpr (Kind == Deep::Cut)
+        return search_cut_check<Them>(beta, nd);
+    else
+        return search_all_check<Them>(beta, nd);
+}
+// A zero-window child of new depth nd: quiescence, the shallow node, or the deep kind the caller names.
+template <Colour Them, Deep Kind> inline int zero_window_child(int beta, int nd) {
+    if (nd <= 1) return qsearch<Them>(beta, 0);
+    return deep_or_shallow<Them, Kind>(beta, nd);
+}
+// The score, from the mover's view, of a move searched first at a reduced depth when `reduce` is set and
+// again at the full depth when that reaches beta (or when there was no reduced search).
+template <Colour Them, Deep Kind>
+inline int reduced_then_full(int beta, bool reduce, int reduced_depth, int full_depth) {
+    if (reduce) {
+        const int score = -zero_window_child<Them, Kind>(1 - beta, reduced_depth);
+        if (score < beta) return score;
+    }
+    return -deep_or_shallow<Them, Kind>(1 - beta, full_depth);
 }
 
 } // namespace zephalin::node

@@ -8,10 +8,12 @@ namespace zephalin {
 using namespace node;
 
 namespace {
-constexpr int DEEP_DEPTH = 8;      // zero-window children of this depth or more are cut nodes
 constexpr int IID_MIN_DEPTH = 5;   // without a hash move, search d - 4 first above this depth
 constexpr int IID_DEEP_DEPTH = 9;  // and d - 8 before it above this one
-constexpr int IID_SHALLOW_GAP = 8; // a hash move from a search 8 half plies shallower is redone
+constexpr int IID_SHALLOW_GAP = 8; // a hash move from a search more than 8 half plies shallower is redone
+constexpr int IID_FAR_STEP = 8;    // the two searches look d - 8 and d - 4 deep
+constexpr int IID_NEAR_STEP = 4;
+constexpr int SINGULAR_MAX_SHORTENING = 12; // the exclusion searches look d - min(d / 2, 12) deep
 constexpr int SINGULAR_DEPTH = 15;
 constexpr int SINGULAR_REDUCTION = 10;
 constexpr int HISTORY_MARGIN = 50;
@@ -23,11 +25,11 @@ uint32_t iterative_deepening(int alpha, int beta, int d, bool in_check, uint32_t
     const int a = alpha - d, b = beta + d;
     bool deeper = true;
     if (d > IID_DEEP_DEPTH) {
-        const int v = search_pv<Us>(a, b, d - 8, in_check);
+        const int v = search_pv<Us>(a, b, d - IID_FAR_STEP, in_check);
         deeper = v > a;
         if (deeper) hash_move = best_move_field();
     }
-    if (deeper && search_pv<Us>(a, b, d - 4, in_check) > a) hash_move = best_move_field();
+    if (deeper && search_pv<Us>(a, b, d - IID_NEAR_STEP, in_check) > a) hash_move = best_move_field();
     return hash_move;
 }
 
@@ -35,14 +37,9 @@ uint32_t iterative_deepening(int alpha, int beta, int d, bool in_check, uint32_t
 // then by history. Returns the number of generated evasions.
 template <Colour Us> int order_pv_evasions(Move *list, uint32_t hash_move) {
     Move *end = gen_evasions<Us>(list, ALL_SQUARES);
-    for (Move *p = list; p < end; ++p) {
-        if (hash_move && move15(*p) == hash_move)
-            *p |= HASH_MOVE_ORDER;
-        else
-            *p = order_evasion(*p, false);
-    }
-    sort_descending(list, end);
-    return static_cast<int>(end - list);
+    const int count = static_cast<int>(end - list);
+    *order_evasions(list, end, hash_move, true, false) = 0;
+    return count;
 }
 } // namespace
 
@@ -80,14 +77,10 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
     }
 
     if (d > SINGULAR_DEPTH && hash_move && se < 2 && move_valid<Us>(hash_move)) {
-        make_child<Us>(hash_move);
-        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, hash_move);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(hash_move);
-        } else {
+        if (make_legal<Us>(hash_move, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) {
             const int v = -search_pv<Them>(-beta, -alpha, d - SINGULAR_REDUCTION, gives_check<Us>());
             unmake_move<Us>(hash_move);
-            const int sd = d - std::min(d / 2, 12);
+            const int sd = d - std::min(d / 2, SINGULAR_MAX_SHORTENING);
             const auto exclude = [&](int bound) {
                 return in_check ? search_exclude_check<Us>(bound, sd, hash_move)
                                 : search_exclude<Us>(bound, sd, hash_move);
@@ -113,12 +106,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         const int piece = board.mailbox[from];
         const bool quiet = is_quiet(mv);
         const bool capture = is_capture(mv);
-        make_child<Us>(mv);
-        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, mv);
-        if (left_in_check<Us>()) {
-            unmake_move<Us>(mv);
-            continue;
-        }
+        if (!make_legal<Us>(mv, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) continue;
         const bool check = gives_check<Us>();
         int x = 0;
         const bool passed_pawn = piece == Side<Us>::pawn && passed_on<Us>(to);
@@ -136,10 +124,8 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         if (nd <= 1 || is_hash) {
             score = -search_pv<Them>(-beta, -alpha, nd, check);
         } else {
-            if (nd >= DEEP_DEPTH)
-                score = check ? -search_cut_check<Them>(-alpha, nd) : -search_cut<Them>(-alpha, nd);
-            else
-                score = check ? -search_shallow_check<Them>(-alpha, nd) : -search_shallow<Them>(-alpha, nd);
+            score = check ? -deep_or_shallow_check<Them, Deep::Cut>(-alpha, nd)
+                          : -deep_or_shallow<Them, Deep::Cut>(-alpha, nd);
             if (score > alpha) score = -search_pv<Them>(-beta, -alpha, nd, check);
         }
         unmake_move<Us>(mv);

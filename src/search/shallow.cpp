@@ -110,15 +110,14 @@ template <Colour Us> int search_shallow(int beta, int depth) {
         }
         const bool capture = board.mailbox[to] != EMPTY;
         if (!((capture && (d > 5 || (w & CAPTURE_TRADE_MASK))) || from_blocker || piece == Side<Us>::king ||
-              mv == hash_move || (mv & EN_PASSANT_BIT) || see_ok<Us>(mv))) {
+              mv == hash_move || is_en_passant(mv) || see_ok<Us>(mv))) {
             count();
             continue;
         }
         const bool quiet = is_quiet(mv);
-        make_child<Us>(mv);
-        evaluate(beta - CHILD_WINDOW, beta + CHILD_WINDOW, mv);
+        if (!make_legal<Us>(mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
         const bool check = gives_check<Us>();
-        if (left_in_check<Us>() || (picker.stage == STAGE_GAIN_MOVES && check)) {
+        if (check && picker.stage == STAGE_GAIN_MOVES) { // it came already among the checks
             unmake_move<Us>(mv);
             continue;
         }

@@ -1,7 +1,6 @@
 #include "shell/go.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,10 +72,8 @@ int64_t token_value(const Token &token) {
     size_t n = std::min(token.length, sizeof buffer - 1);
     std::memcpy(buffer, token.text, n);
     buffer[n] = '\0';
-    errno = 0;
-    long long v = std::strtoll(buffer, nullptr, 10);
-    // A word of more digits than the buffer holds is larger still; strtoll saturates the same way.
-    return static_cast<int64_t>(v);
+    // A word longer than the buffer has more digits than any 64-bit value: it saturates either way.
+    return static_cast<int64_t>(std::strtoll(buffer, nullptr, 10));
 }
 
 int32_t token_value_32(const Token &token) {

@@ -147,6 +147,17 @@ template <typename KeyOf> void sort_root_moves(int count, KeyOf key_of) {
     }
 }
 
+// The table's move test does not look at pins, and a key collision could hand the root any valid-looking
+// move: an easy move is played only if it is also legal.
+template <Colour Us> bool legal_at_root(uint32_t m) {
+    if (!move_valid<Us>(m)) return false;
+    make<Us>(m);
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    bool legal = !move_left_king_attacked<Us>();
+    unmake<Us>(m);
+    return legal;
+}
+
 // Legal moves in generation order, then capture keys, the hash move on top, and the sort.
 template <Colour Us> int build_root_moves(uint32_t hash_move, bool check) {
     Move generated[GENERATED_MOVES_SIZE];
@@ -268,7 +279,7 @@ template <Colour Us> void iterate() {
 
     if (exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
         exact_move != 0 && easy_move_allowed && last_search_depth >= EASY_MOVE_MIN_DEPTH &&
-        move_valid<Us>(exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
+        legal_at_root<Us>(exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
         exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode) {
         root_score = exact_value;
         best_move = exact_move;

@@ -305,3 +305,40 @@ TEST(Search, LoadFigureOnceAfter200ms) {
     EXPECT_EQ(with_load, 1);
     EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
 }
+
+// After a queen trade with check the recapture is the only move: with a clock it is played at once from
+// the table, without iterations; not in analysis, and not in the first search of a game.
+TEST(Search, EasyMoveFromTheTable) {
+    const std::string trade = "startpos moves e2e4 d7d5 e4d5 d8d5 d2d4 e7e5 d4e5";
+    auto iteration_lines = [](const std::vector<std::string> &lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string &line) {
+            return words(line).size() == 3 && line.rfind("info depth ", 0) == 0;
+        });
+    };
+    struct Case {
+        const char *second_go;
+        bool new_game_between;
+        bool easy;
+    };
+    const Case cases[] = {
+        {"go wtime 60000 btime 60000", false, true},
+        {"go depth 6", false, false},
+        {"go wtime 60000 btime 60000", true, false},
+    };
+    for (const auto &c : cases) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("position " + trade);
+        engine.send("go depth 11");
+        auto lines = read_search(engine);
+        // The test needs the trade in the principal variation, so that its recapture is in the table.
+        ASSERT_EQ(best_move_text(lines), "d5d1") << "the search no longer trades queens: " << last(lines);
+        if (c.new_game_between) engine.send("ucinewgame");
+        engine.send("position " + trade + " d5d1");
+        engine.send(c.second_go);
+        lines = read_search(engine);
+        EXPECT_EQ(best_move_text(lines), "e1d1") << last(lines);
+        EXPECT_EQ(iteration_lines(lines) == 0, c.easy)
+            << c.second_go << (c.new_game_between ? " after ucinewgame" : "");
+    }
+}

@@ -209,8 +209,8 @@ class Engine {
         }, 10000);
         if (ok.exited) return `${this.exitText} before uciok`;
         if (ok.timeout) return "no uciok within 10 s";
-        // One thread and a modest table unless the caller says otherwise; no opening book.
-        const wanted = new Map([["Threads", "1"], ["Hash", "16"], ["OwnBook", "false"]]);
+        // One thread and no opening book unless the caller says otherwise; each keeps its own table size.
+        const wanted = new Map([["Threads", "1"], ["OwnBook", "false"]]);
         for (const [k, v] of this.options) wanted.set(k, v);
         for (const [k, v] of wanted) if (options.has(k)) this.send(`setoption name ${k} value ${v}`);
         return this.sync(10000);
