@@ -217,6 +217,8 @@ std::string mirror_fen(const std::string &fen) {
     } else {
         out += " -";
     }
+    // The half-move count and the move number stay: past 50 reversible half moves the evaluation shrinks.
+    for (std::string field; in >> field;) out += ' ' + field;
     return out;
 }
 

@@ -30,7 +30,8 @@ void load_fen(const std::string &fen);
 // The position as FEN (board, side, castling, en passant), for messages and the mirror tests.
 std::string board_fen();
 
-// The colour-flipped mirror of a FEN: ranks reversed, colours swapped, side to move swapped.
+// The colour-flipped mirror of a FEN: ranks reversed, colours swapped, side to move swapped; the
+// half-move count and move number kept.
 std::string mirror_fen(const std::string &fen);
 
 } // namespace zephalin::testing

@@ -1,0 +1,76 @@
+// A position and its colour-flipped mirror must search alike. Exact scores may differ where moves of
+// equal ordering value come in another order (ties fall to the square numbers, which the mirror changes,
+// and a fail-soft node returns the first score that clears its bound). Whether the zero-window quiescence
+// fails high or low does not depend on that order, so it must agree move for move between the twins.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "eval/evaluate.hpp"
+#include "search/conventions.hpp"
+#include "search/qsearch.hpp"
+#include "search/trans.hpp"
+#include "shell/position.hpp"
+#include "shell/uci.hpp"
+#include "test_position.hpp"
+
+using namespace zephalin;
+
+namespace {
+
+// From a new game, as a search start places a position at the root.
+void set_root(const std::string &fen) {
+    ::testing::internal::CaptureStdout();
+    new_game();
+    set_position_from_fen(fen.c_str());
+    ::testing::internal::GetCapturedStdout();
+    const int n = static_cast<int>(board.state - board.state_stack);
+    for (int i = 0; i <= n; ++i) board.key_history[i] = board.state_stack[i].key;
+    board.key_history_top = n;
+    board.state_stack[SEARCH_ROOT_SLOT] = *board.state;
+    std::memset(static_cast<void *>(&board.state_stack[SEARCH_ROOT_SLOT + 1]), 0, 254 * sizeof(PlyState));
+    board.state = &board.state_stack[SEARCH_ROOT_SLOT];
+    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+}
+
+int zero_window(int beta) {
+    const bool white = board.white_to_move;
+    const bool in_check = (white ? board.state->black_checkers : board.state->white_checkers) != 0;
+    if (white) return in_check ? qsearch_check_white(beta, 0) : qsearch_white(beta, 0);
+    return in_check ? qsearch_check_black(beta, 0) : qsearch_black(beta, 0);
+}
+
+std::vector<std::string> random_positions() {
+    std::vector<std::string> fens;
+    std::ifstream in(std::string(ZEPHALIN_TEST_DATA) + "/perft_random.txt");
+    for (std::string line; std::getline(in, line);) fens.push_back(line.substr(0, line.find(';')));
+    return fens;
+}
+
+} // namespace
+
+// Bounds around the evaluation reach every branch of the delta pruning and of the quiet checks.
+TEST(SearchMirror, QuiescenceFailsHighOrLowAlikeInBothColours) {
+    init_engine_tables();
+    if (trans_entry_count != TRANS_MIN_ENTRIES) trans_resize(TRANS_MIN_MEGABYTES);
+    static const int offsets[] = {-120, 20, 120, 180, 260, 420, 650, 950};
+    const std::vector<std::string> fens = random_positions();
+    ASSERT_GE(fens.size(), 200u);
+    for (const std::string &fen : fens) {
+        const std::string mirror = zephalin::testing::mirror_fen(fen);
+        set_root(fen);
+        const int eval = board.state->eval;
+        set_root(mirror);
+        ASSERT_EQ(board.state->eval, eval) << fen;
+        for (int offset : offsets) {
+            const int beta = eval + offset;
+            set_root(fen);
+            const bool high = zero_window(beta) >= beta;
+            set_root(mirror);
+            EXPECT_EQ(zero_window(beta) >= beta, high) << fen << " beta = eval + " << offset;
+        }
+    }
+}
