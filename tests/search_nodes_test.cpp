@@ -402,6 +402,28 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
     }
 }
 
+// The captures-and-checks sequence of the cut and all nodes ends at depth 19: from depth 20 on a
+// stalemated side far below beta walks its full move list and scores the draw.
+TEST(SearchNodes, DeepNodesUseFutilityStagesUpToDepth19) {
+    struct Case {
+        const char *name;
+        int (*search)(int beta, int depth);
+        int depth;
+        bool full_list;
+    };
+    static const Case cases[] = {
+        {"cut", search_cut_black, 19, false},
+        {"cut", search_cut_black, 20, true},
+        {"all", search_all_black, 19, false},
+        {"all", search_all_black, 20, true},
+    };
+    for (const Case &c : cases) {
+        start_from("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+        const int beta = board.state->eval + 1000;
+        EXPECT_EQ(c.search(beta, c.depth), c.full_list ? 0 : beta - 1) << c.name << " at depth " << c.depth;
+    }
+}
+
 // A null move that fails high is stored as a lower bound without a move at the node's depth, marked by the
 // node's kind, but only when the node has no hash move.
 TEST(SearchNodes, NullMoveFailHighIsStoredOnlyWithoutAHashMove) {
