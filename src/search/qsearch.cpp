@@ -75,8 +75,10 @@ inline void mark_hash_move(Move *begin, Move *end, uint32_t hash_move, uint32_t 
     }
 }
 
-// The draw tests and window clamps every quiescence node starts with; true when `result` ends it.
-inline bool zero_window_prologue(int beta, int &result) {
+// The draw tests and the window clamp every quiescence node starts with; true when `result` ends it.
+// `low` must not lie below -limit nor `high` above limit: beta twice at zero-window nodes (limit 29999),
+// beta and alpha at principal-variation nodes (limit 30000).
+inline bool prologue(int low, int high, int limit, int &result) {
     // At the ply bound nothing more is made: the line cannot outgrow the state stack or the key list.
     if (at_ply_limit()) {
         result = ply_limit_score();
@@ -86,36 +88,69 @@ inline bool zero_window_prologue(int beta, int &result) {
         result = DRAW_SCORE;
         return true;
     }
-    if (beta < -ZERO_WINDOW_LIMIT) {
-        result = -ZERO_WINDOW_LIMIT;
+    if (low < -limit) {
+        result = -limit;
         return true;
     }
-    if (beta > ZERO_WINDOW_LIMIT) {
-        result = ZERO_WINDOW_LIMIT;
+    if (high > limit) {
+        result = limit;
         return true;
     }
     return false;
 }
 
-inline bool pv_prologue(int alpha, int beta, int &result) {
-    // At the ply bound nothing more is made: the line cannot outgrow the state stack or the key list.
-    if (at_ply_limit()) {
-        result = ply_limit_score();
-        return true;
+// The prologue and the table probe of a quiescence node of kind K; true when `result` ends the node.
+template <Colour Us, ProbeKind K>
+inline bool enter_node(int alpha, int beta, TransProbe &probe, int &result) {
+    constexpr bool pv = K == ProbeKind::PvQuiescence;
+    if (prologue(beta, pv ? alpha : beta, pv ? MATE_SCORE : ZERO_WINDOW_LIMIT, result)) return true;
+    probe = trans_probe<K>(board.state->key, 0, alpha, beta, side_has_piece<Us>());
+    result = probe.value;
+    return probe.cutoff;
+}
+
+// The capture targets when the stand pat lies `gap` below the node's bound: far below it the pawns, then
+// the knights and bishops, then the rooks are not worth taking.
+template <Colour Them> inline uint64_t delta_targets(int gap) {
+    uint64_t targets = board.piece_bb[Side<Them>::all];
+    if (gap > PAWN_DELTA) {
+        targets &= ~pawns_of<Them>();
+        if (gap > MINOR_DELTA) {
+            targets &= ~minors_of<Them>();
+            if (gap > ROOK_DELTA) targets &= ~rooks_of<Them>();
+        }
     }
-    if (fifty_move_draw() || repetition()) {
-        result = DRAW_SCORE;
-        return true;
+    return targets;
+}
+
+// In check: with the stand pat at or above the bound every evasion is looked at and the side counts as
+// mated until one holds; below it only captures, of fewer kinds the further below, from the stand pat.
+template <Colour Us> inline uint64_t evasion_targets(int bound, int eval, int &best) {
+    constexpr Colour Them = Side<Us>::them;
+    const int stand_pat = eval + CHECK_STAND_PAT_BONUS;
+    if (stand_pat >= bound) {
+        best = mated_score(search_ply());
+        return ALL_SQUARES;
     }
-    if (beta < -MATE_SCORE) {
-        result = -MATE_SCORE;
-        return true;
+    uint64_t targets = board.piece_bb[Side<Them>::all];
+    best = stand_pat;
+    if (stand_pat < bound - CHECK_PAWN_DELTA) {
+        targets &= ~pawns_of<Them>();
+        best = eval + CHECK_STAND_PAT_BONUS + CHECK_PAWN_DELTA;
+        if (best < bound - MINOR_DELTA) targets &= ~minors_of<Them>();
     }
-    if (alpha > MATE_SCORE) {
-        result = MATE_SCORE;
-        return true;
-    }
-    return false;
+    return targets;
+}
+
+// The evasions onto `targets`, the hash move marked to come first. With a choice of evasions the children
+// search one quiescence ply less; a forced one costs no ply.
+template <Colour Us>
+inline Move *gen_marked_evasions(Move *list, uint64_t targets, uint32_t hash_move, int qdepth,
+                                 int &child_qdepth) {
+    Move *end = gen_evasions<Us>(list, targets);
+    child_qdepth = end - list >= 2 ? qdepth - 1 : qdepth;
+    mark_hash_move(list, end, hash_move, HASH_ORDER_IN_CHECK);
+    return end;
 }
 
 // Makes m and evaluates the child within [lower, upper]; false (the move taken back) when it is illegal.
@@ -129,40 +164,103 @@ template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
     return true;
 }
 
-// Searches a legal move already made with the zero-window child of its kind.
-template <Colour Us> inline int zero_window_child(int beta, int qdepth) {
+// The best score of a zero-window node; a score that reaches beta ends the node with a stored lower bound.
+struct ZeroWindowNode {
+    uint64_t key;
+    int beta;
+    int best;
+
+    // True when the node fails high with this score.
+    bool raise(uint32_t m, int score) {
+        if (score <= best) return false;
+        best = score;
+        if (score < beta) return false;
+        trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
+        return true;
+    }
+    int fail_low() const {
+        trans_store_upper(key, QUIESCENCE_DEPTH, best);
+        return best;
+    }
+};
+
+enum class Outcome { Illegal, Searched, FailedHigh };
+
+// Makes m, searches it with the zero-window child of its kind and takes it back.
+template <Colour Us> inline Outcome search_zero_window(ZeroWindowNode &node, uint32_t m, int child_qdepth) {
     constexpr Colour Them = Side<Us>::them;
-    return gives_check<Us>() ? -qsearch_check<Them>(1 - beta, qdepth) : -qsearch<Them>(1 - beta, qdepth);
+    if (!make_legal<Us>(m, node.beta - EVAL_WINDOW_MARGIN, node.beta + EVAL_WINDOW_MARGIN))
+        return Outcome::Illegal;
+    // A discovered check that stays on the line gives no check: its child is not in check.
+    const int score = gives_check<Us>() ? -qsearch_check<Them>(1 - node.beta, child_qdepth)
+                                        : -qsearch<Them>(1 - node.beta, child_qdepth);
+    unmake_move<Us>(m);
+    return node.raise(m, score) ? Outcome::FailedHigh : Outcome::Searched;
 }
-template <Colour Us> inline int pv_child(int alpha, int beta, int qdepth) {
+
+// The window, best score and best move of a principal-variation node.
+struct PvNode {
+    uint64_t key;
+    int alpha;
+    int beta;
+    int best;
+    uint32_t best_move;
+
+    // True when the node fails high with this score. A score that raises alpha stores its lower bound at
+    // once where StoreEveryRaise is set, otherwise only when it reaches beta.
+    template <bool StoreEveryRaise> bool raise(uint32_t m, int score) {
+        if (score <= best) return false;
+        best = score;
+        if (score <= alpha) return false;
+        if (StoreEveryRaise || score >= beta) trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
+        if (score >= beta) return true;
+        alpha = score;
+        best_move = m;
+        return false;
+    }
+    int finish() const {
+        if (best_move != 0) {
+            trans_store_exact(best_move, QUIESCENCE_DEPTH, best);
+        } else {
+            trans_store_upper(key, QUIESCENCE_DEPTH, best);
+        }
+        return best;
+    }
+};
+
+// Searches a legal move already made with the principal-variation child of its kind and takes it back.
+template <Colour Us, bool StoreEveryRaise>
+inline bool search_made_pv(PvNode &node, uint32_t m, int child_qdepth) {
     constexpr Colour Them = Side<Us>::them;
-    return gives_check<Us>() ? -qsearch_pv_check<Them>(-beta, -alpha, qdepth)
-                             : -qsearch_pv<Them>(-beta, -alpha, qdepth);
+    const int score = gives_check<Us>() ? -qsearch_pv_check<Them>(-node.beta, -node.alpha, child_qdepth)
+                                        : -qsearch_pv<Them>(-node.beta, -node.alpha, child_qdepth);
+    unmake_move<Us>(m);
+    return node.raise<StoreEveryRaise>(m, score);
+}
+
+// Makes m with a full evaluation, searches it and takes it back; true when the node fails high.
+template <Colour Us, bool StoreEveryRaise>
+inline bool search_pv_move(PvNode &node, uint32_t m, int child_qdepth) {
+    if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) return false;
+    return search_made_pv<Us, StoreEveryRaise>(node, m, child_qdepth);
 }
 
 } // namespace
 
 template <Colour Us> int qsearch(int beta, int qdepth) {
     constexpr Colour Them = Side<Us>::them;
+    TransProbe probe;
     int result;
-    if (zero_window_prologue(beta, result)) return result;
-    const uint64_t key = board.state->key;
-    const TransProbe probe = trans_probe<ProbeKind::Quiescence>(key, 0, 0, beta, side_has_piece<Us>());
-    if (probe.cutoff) return probe.value;
+    if (enter_node<Us, ProbeKind::Quiescence>(0, beta, probe, result)) return result;
 
     const int eval = board.state->eval;
-    int best = eval + STAND_PAT_BONUS;
-    if (best >= beta) return best;
+    ZeroWindowNode node{board.state->key, beta, eval + STAND_PAT_BONUS};
+    if (node.best >= beta) return node.best;
 
-    uint64_t targets = board.piece_bb[Side<Us>::enemy_all];
-    if (best < beta - PAWN_DELTA) {
-        targets &= ~pawns_of<Them>();
-        if (best < beta - MINOR_DELTA) {
-            targets &= ~minors_of<Them>();
-            if (best < beta - ROOK_DELTA) targets &= ~rooks_of<Them>();
-        }
-        // An attacked pawn is worth about what its capture would bring.
-        if (pawns_of<Them>() & own_attacks<Us>()) best = eval + STAND_PAT_BONUS + PAWN_DELTA;
+    const uint64_t targets = delta_targets<Them>(beta - node.best);
+    // An attacked pawn is worth about what its capture would bring.
+    if (beta - node.best > PAWN_DELTA && (pawns_of<Them>() & own_attacks<Us>())) {
+        node.best = eval + STAND_PAT_BONUS + PAWN_DELTA;
     }
 
     Move list[MOVE_LIST_SIZE];
@@ -176,69 +274,30 @@ template <Colour Us> int qsearch(int beta, int qdepth) {
             !see_ok<Us>(w)) {
             continue;
         }
-        if (!make_legal<Us>(m, beta - EVAL_WINDOW_MARGIN, beta + EVAL_WINDOW_MARGIN)) continue;
-        const int score = zero_window_child<Us>(beta, qdepth - 1);
-        unmake_move<Us>(m);
-        if (score > best) {
-            if (score >= beta) {
-                trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-                return score;
-            }
-            best = score;
-        }
+        if (search_zero_window<Us>(node, m, qdepth - 1) == Outcome::FailedHigh) return node.best;
     }
 
     if (qdepth >= -1 && eval >= beta - (QUIET_CHECK_MARGIN << (qdepth + 4)) - QUIET_CHECK_BASE) {
         end = gen_checks<Us>(list, targets);
         for (Move *at = list; at < end; ++at) {
-            const uint32_t m = *at & MOVE_MASK;
-            if (!make_legal<Us>(m, beta - EVAL_WINDOW_MARGIN, beta + EVAL_WINDOW_MARGIN)) continue;
-            // A discovered check that stays on the line gives no check: its child is not in check.
-            const int score = zero_window_child<Us>(beta, qdepth - 1);
-            unmake_move<Us>(m);
-            if (score > best) {
-                if (score >= beta) {
-                    trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-                    return score;
-                }
-                best = score;
-            }
+            if (search_zero_window<Us>(node, *at & MOVE_MASK, qdepth - 1) == Outcome::FailedHigh)
+                return node.best;
         }
     }
-
-    trans_store_upper(key, QUIESCENCE_DEPTH, best);
-    return best;
+    return node.fail_low();
 }
 
 template <Colour Us> int qsearch_check(int beta, int qdepth) {
-    constexpr Colour Them = Side<Us>::them;
+    TransProbe probe;
     int result;
-    if (zero_window_prologue(beta, result)) return result;
-    const uint64_t key = board.state->key;
-    const TransProbe probe = trans_probe<ProbeKind::Quiescence>(key, 0, 0, beta, side_has_piece<Us>());
-    if (probe.cutoff) return probe.value;
+    if (enter_node<Us, ProbeKind::Quiescence>(0, beta, probe, result)) return result;
 
     const int eval = board.state->eval;
-    const int stand_pat = eval + CHECK_STAND_PAT_BONUS;
-    int best;
-    uint64_t targets;
-    if (stand_pat >= beta) {
-        best = mated_score(search_ply());
-        targets = ALL_SQUARES;
-    } else {
-        targets = board.piece_bb[Side<Us>::enemy_all];
-        best = stand_pat;
-        if (stand_pat < beta - CHECK_PAWN_DELTA) {
-            targets &= ~pawns_of<Them>();
-            best = eval + CHECK_STAND_PAT_BONUS + CHECK_PAWN_DELTA;
-            if (best < beta - MINOR_DELTA) targets &= ~minors_of<Them>();
-        }
-    }
-
+    ZeroWindowNode node{board.state->key, beta, 0};
+    const uint64_t targets = evasion_targets<Us>(beta, eval, node.best);
     Move list[MOVE_LIST_SIZE];
-    Move *end = gen_evasions<Us>(list, targets);
-    const int child_qdepth = end - list >= 2 ? qdepth - 1 : qdepth;
-    mark_hash_move(list, end, probe.move, HASH_ORDER_IN_CHECK);
+    int child_qdepth;
+    Move *end = gen_marked_evasions<Us>(list, targets, probe.move, qdepth, child_qdepth);
     const bool lost = beta < LOST_BETA;
     const bool has_piece = side_has_piece<Us>();
     int tried = 0;
@@ -253,71 +312,32 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
         if (!tactical && !is_hash && has_piece && !lost && gain_of(m) + eval < beta + EVASION_GAIN_MARGIN) {
             continue;
         }
-        if (!make_legal<Us>(m, beta - EVAL_WINDOW_MARGIN, beta + EVAL_WINDOW_MARGIN)) {
-            --tried;
-            continue;
-        }
-        const int score = zero_window_child<Us>(beta, child_qdepth);
-        unmake_move<Us>(m);
-        if (score > best) {
-            if (score >= beta) {
-                trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-                return score;
-            }
-            best = score;
-        }
+        const Outcome outcome = search_zero_window<Us>(node, m, child_qdepth);
+        if (outcome == Outcome::FailedHigh) return node.best;
+        if (outcome == Outcome::Illegal) --tried;
     }
     // Evasions were pruned or failed: the node fails low rather than claim a mate it has not proved.
-    if (tried > 0 && best < -MATE_BOUND) best = beta - 1;
-
-    trans_store_upper(key, QUIESCENCE_DEPTH, best);
-    return best;
+    if (tried > 0 && node.best < -MATE_BOUND) node.best = beta - 1;
+    return node.fail_low();
 }
 
 template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
     constexpr Colour Them = Side<Us>::them;
+    TransProbe probe;
     int result;
-    if (pv_prologue(alpha, beta, result)) return result;
-    const uint64_t key = board.state->key;
-    const TransProbe probe = trans_probe<ProbeKind::PvQuiescence>(key, 0, alpha, beta, side_has_piece<Us>());
-    if (probe.cutoff) return probe.value;
+    if (enter_node<Us, ProbeKind::PvQuiescence>(alpha, beta, probe, result)) return result;
 
     const int eval = board.state->eval;
     const int stand_pat = eval + STAND_PAT_BONUS;
     if (stand_pat >= beta) return stand_pat;
-    int best = stand_pat;
-    uint64_t targets = board.piece_bb[Side<Us>::enemy_all];
+    PvNode node{board.state->key, alpha, beta, stand_pat, 0};
+    uint64_t targets = board.piece_bb[Side<Them>::all];
     if (stand_pat > alpha) {
-        alpha = stand_pat;
-    } else if (stand_pat < alpha - PAWN_DELTA) {
-        targets &= ~pawns_of<Them>();
-        best = eval + STAND_PAT_BONUS + PAWN_DELTA;
-        if (stand_pat < alpha - MINOR_DELTA) {
-            targets &= ~minors_of<Them>();
-            if (stand_pat < alpha - ROOK_DELTA) targets &= ~rooks_of<Them>();
-        }
+        node.alpha = stand_pat;
+    } else if (alpha - stand_pat > PAWN_DELTA) {
+        targets = delta_targets<Them>(alpha - stand_pat);
+        node.best = eval + STAND_PAT_BONUS + PAWN_DELTA;
     }
-
-    uint32_t best_move = 0;
-    // One move searched with the full window; true when it failed high (the node returns `result`).
-    auto search_move = [&](uint32_t m, int child_qdepth) {
-        if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) return false;
-        const int score = pv_child<Us>(alpha, beta, child_qdepth);
-        unmake_move<Us>(m);
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                if (score >= beta) {
-                    trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-                    result = score;
-                    return true;
-                }
-                alpha = score;
-                best_move = m;
-            }
-        }
-        return false;
-    };
 
     Move list[MOVE_LIST_SIZE];
     Move deferred[MOVE_LIST_SIZE];
@@ -331,105 +351,51 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
             deferred[deferred_count++] = m;
             continue;
         }
-        if (search_move(m, qdepth - 1)) return result;
+        if (search_pv_move<Us, false>(node, m, qdepth - 1)) return node.best;
     }
     if (qdepth > 0) {
         for (int i = 0; i < deferred_count; ++i) {
-            if (search_move(deferred[i], qdepth - 1)) return result;
+            if (search_pv_move<Us, false>(node, deferred[i], qdepth - 1)) return node.best;
         }
     }
 
-    if (qdepth >= -2 && eval >= alpha - (QUIET_CHECK_MARGIN << (qdepth + 5)) - QUIET_CHECK_BASE) {
+    if (qdepth >= -2 && eval >= node.alpha - (QUIET_CHECK_MARGIN << (qdepth + 5)) - QUIET_CHECK_BASE) {
         end = gen_checks<Us>(list, targets);
         for (Move *at = list; at < end; ++at) {
-            if (search_move(*at & MOVE_MASK, qdepth - 1)) return result;
+            if (search_pv_move<Us, false>(node, *at & MOVE_MASK, qdepth - 1)) return node.best;
         }
     }
 
-    if (qdepth >= 0 && eval + GAIN_MOVE_MARGIN >= alpha) {
-        end = gen_gain_moves<Us>(list, alpha - eval);
+    if (qdepth >= 0 && eval + GAIN_MOVE_MARGIN >= node.alpha) {
+        end = gen_gain_moves<Us>(list, node.alpha - eval);
         for (Move *at = list; at < end; ++at) {
             const uint32_t m = *at & MOVE_MASK;
             if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) continue;
-            if (gives_check<Us>() || -board.state->eval < alpha) {
+            if (gives_check<Us>() || -board.state->eval < node.alpha) {
                 unmake_move<Us>(m);
                 continue;
             }
             // Quiet moves are searched again one ply further down: the child starts at qdepth 0.
-            const int score = -qsearch_pv<Them>(-beta, -alpha, 0);
-            unmake_move<Us>(m);
-            if (score > best) {
-                best = score;
-                if (score > alpha) {
-                    trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-                    if (score >= beta) return score;
-                    alpha = score;
-                    best_move = m;
-                }
-            }
+            if (search_made_pv<Us, true>(node, m, 0)) return node.best;
         }
     }
-
-    if (best_move != 0) {
-        trans_store_exact(best_move, QUIESCENCE_DEPTH, best);
-    } else {
-        trans_store_upper(key, QUIESCENCE_DEPTH, best);
-    }
-    return best;
+    return node.finish();
 }
 
 template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
-    constexpr Colour Them = Side<Us>::them;
+    TransProbe probe;
     int result;
-    if (pv_prologue(alpha, beta, result)) return result;
-    const uint64_t key = board.state->key;
-    const TransProbe probe = trans_probe<ProbeKind::PvQuiescence>(key, 0, alpha, beta, side_has_piece<Us>());
-    if (probe.cutoff) return probe.value;
+    if (enter_node<Us, ProbeKind::PvQuiescence>(alpha, beta, probe, result)) return result;
 
-    const int eval = board.state->eval;
-    const int stand_pat = eval + CHECK_STAND_PAT_BONUS;
-    int best;
-    uint64_t targets;
-    if (stand_pat >= alpha) {
-        best = mated_score(search_ply());
-        targets = ALL_SQUARES;
-    } else {
-        best = stand_pat;
-        targets = board.piece_bb[Side<Us>::enemy_all];
-        if (alpha - CHECK_PAWN_DELTA > stand_pat) {
-            targets &= ~pawns_of<Them>();
-            best = eval + CHECK_STAND_PAT_BONUS + CHECK_PAWN_DELTA;
-            if (alpha - MINOR_DELTA > best) targets &= ~minors_of<Them>();
-        }
-    }
-
+    PvNode node{board.state->key, alpha, beta, 0, 0};
+    const uint64_t targets = evasion_targets<Us>(alpha, board.state->eval, node.best);
     Move list[MOVE_LIST_SIZE];
-    Move *end = gen_evasions<Us>(list, targets);
-    const int child_qdepth = end - list >= 2 ? qdepth - 1 : qdepth;
-    mark_hash_move(list, end, probe.move, HASH_ORDER_IN_CHECK);
-    uint32_t best_move = 0;
+    int child_qdepth;
+    Move *end = gen_marked_evasions<Us>(list, targets, probe.move, qdepth, child_qdepth);
     for (Move *at = list; at < end; ++at) {
-        const uint32_t m = select_at(at, end) & MOVE_MASK;
-        if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) continue;
-        const int score = pv_child<Us>(alpha, beta, child_qdepth);
-        unmake_move<Us>(m);
-        if (score > best && score > alpha) {
-            trans_store_lower(key, m, QUIESCENCE_DEPTH, score);
-            if (score >= beta) return score;
-            alpha = score;
-            best = score;
-            best_move = m;
-        } else if (score > best) {
-            best = score;
-        }
+        if (search_pv_move<Us, true>(node, select_at(at, end) & MOVE_MASK, child_qdepth)) return node.best;
     }
-
-    if (best_move != 0) {
-        trans_store_exact(best_move, QUIESCENCE_DEPTH, best);
-    } else {
-        trans_store_upper(key, QUIESCENCE_DEPTH, best);
-    }
-    return best;
+    return node.finish();
 }
 
 template int qsearch<White>(int, int);

@@ -102,64 +102,52 @@ void trans_clear() {
 
 void trans_next_age() { ++trans_age; }
 
+namespace {
+
+// Stores one bound. The plain stores update a matching entry in place unless it is exact or holds a deeper
+// bound of that half, and clear the half's node-kind mark; the marked ones (a cut node's upper bound, an
+// all node's lower bound) update only a half that is empty or carries their mark, exact or not.
+template <bool Lower, bool Marked> void store_bound(uint64_t key, uint32_t move, int depth, int value) {
+    constexpr uint8_t present = Lower ? TRANS_LOWER : TRANS_UPPER;
+    constexpr uint8_t mark = Lower ? TRANS_LOWER_ALL : TRANS_UPPER_CUT;
+    const uint32_t check = trans_check(key);
+    TransEntry *bucket = trans_bucket(key);
+    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
+        TransEntry &e = bucket[i];
+        if (e.check != check) continue;
+        const int half_depth = Lower ? e.lower_depth : e.upper_depth;
+        const bool open = Marked ? half_depth == 0 || (e.flags & mark) : !(e.flags & TRANS_EXACT);
+        if (open && half_depth <= depth) {
+            if constexpr (Lower) {
+                set_lower(e, move, depth, value);
+            } else {
+                set_upper(e, depth, value);
+            }
+            e.flags = static_cast<uint8_t>(Marked ? e.flags | present | mark : (e.flags & ~mark) | present);
+            return;
+        }
+    }
+    constexpr uint8_t flags = Marked ? present | mark : present;
+    if constexpr (Lower) {
+        claim_slot(replacement_victim(bucket), check, flags, move, depth, value, 0, 0);
+    } else {
+        claim_slot(replacement_victim(bucket), check, flags, 0, 0, 0, depth, value);
+    }
+}
+
+} // namespace
+
 void trans_store_lower(uint64_t key, uint32_t move, int depth, int value) {
-    const uint32_t check = trans_check(key);
-    TransEntry *bucket = trans_bucket(key);
-    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
-        TransEntry &e = bucket[i];
-        if (e.check == check && !(e.flags & TRANS_EXACT) && e.lower_depth <= depth) {
-            set_lower(e, move, depth, value);
-            e.flags = static_cast<uint8_t>((e.flags & ~TRANS_LOWER_ALL) | TRANS_LOWER);
-            return;
-        }
-    }
-    claim_slot(replacement_victim(bucket), check, TRANS_LOWER, move, depth, value, 0, 0);
+    store_bound<true, false>(key, move, depth, value);
 }
-
 void trans_store_upper(uint64_t key, int depth, int value) {
-    const uint32_t check = trans_check(key);
-    TransEntry *bucket = trans_bucket(key);
-    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
-        TransEntry &e = bucket[i];
-        if (e.check == check && !(e.flags & TRANS_EXACT) && e.upper_depth <= depth) {
-            set_upper(e, depth, value);
-            e.flags = static_cast<uint8_t>((e.flags & ~TRANS_UPPER_CUT) | TRANS_UPPER);
-            return;
-        }
-    }
-    claim_slot(replacement_victim(bucket), check, TRANS_UPPER, 0, 0, 0, depth, value);
+    store_bound<false, false>(key, 0, depth, value);
 }
-
 void trans_store_cut_upper(int depth, int value) {
-    const uint64_t key = board.state->key;
-    const uint32_t check = trans_check(key);
-    TransEntry *bucket = trans_bucket(key);
-    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
-        TransEntry &e = bucket[i];
-        if (e.check == check && (e.upper_depth == 0 || (e.flags & TRANS_UPPER_CUT)) &&
-            e.upper_depth <= depth) {
-            set_upper(e, depth, value);
-            e.flags |= TRANS_UPPER | TRANS_UPPER_CUT;
-            return;
-        }
-    }
-    claim_slot(replacement_victim(bucket), check, TRANS_UPPER | TRANS_UPPER_CUT, 0, 0, 0, depth, value);
+    store_bound<false, true>(board.state->key, 0, depth, value);
 }
-
 void trans_store_all_lower(uint32_t move, int depth, int value) {
-    const uint64_t key = board.state->key;
-    const uint32_t check = trans_check(key);
-    TransEntry *bucket = trans_bucket(key);
-    for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
-        TransEntry &e = bucket[i];
-        if (e.check == check && (e.lower_depth == 0 || (e.flags & TRANS_LOWER_ALL)) &&
-            e.lower_depth <= depth) {
-            set_lower(e, move, depth, value);
-            e.flags |= TRANS_LOWER | TRANS_LOWER_ALL;
-            return;
-        }
-    }
-    claim_slot(replacement_victim(bucket), check, TRANS_LOWER | TRANS_LOWER_ALL, move, depth, value, 0, 0);
+    store_bound<true, true>(board.state->key, move, depth, value);
 }
 
 void trans_store_exact(uint32_t move, int depth, int value) {
