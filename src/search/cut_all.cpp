@@ -152,7 +152,7 @@ template <Colour Us> int search_cut(int beta, int depth) {
             c.count();
             continue;
         } else {
-            // A quiet move without extension is searched reduced first.
+            // A move of the quiet-move stage without extension is searched reduced first.
             score = reduced_then_full<Them, Deep::All>(beta, quiet_stage(picker) && e == 0,
                                                        d - 6 - log2_floor(c.l), d + e - 2);
         }
