@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eval/evaluate.hpp"
+#include "eval/pawns.hpp"
 #include "search/conventions.hpp"
 #include "search/qsearch.hpp"
 #include "search/trans.hpp"
@@ -72,5 +73,28 @@ TEST(SearchMirror, QuiescenceFailsHighOrLowAlikeInBothColours) {
             set_root(mirror);
             EXPECT_EQ(zero_window(beta) >= beta, high) << fen << " beta = eval + " << offset;
         }
+    }
+}
+
+// Four Black passers against one White pawn: the connected-passer bonus looks back at the first two passers
+// scored, so both colours must take their pawns in the mirrored order (ranks from their own side, files from
+// a to h) for the structure to score alike.
+TEST(SearchMirror, PawnStructureOfManyPassersMirrors) {
+    init_engine_tables();
+    static const char *fens[] = {
+        "8/7k/R7/7p/Pp3pp1/7K/8/8 w - - 0 1",
+        "8/7k/RPn5/p6p/Pp3pp1/4n2K/8/RN6 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        set_root(fen);
+        PawnEntry original{};
+        evaluate_pawns(original);
+        const int eval = board.state->eval;
+        set_root(zephalin::testing::mirror_fen(fen));
+        PawnEntry mirrored{};
+        evaluate_pawns(mirrored);
+        EXPECT_EQ(opening(mirrored.score), -opening(original.score)) << fen;
+        EXPECT_EQ(endgame(mirrored.score), -endgame(original.score)) << fen;
+        EXPECT_EQ(board.state->eval, eval) << fen;
     }
 }

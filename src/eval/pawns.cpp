@@ -68,9 +68,10 @@ template <Colour Us> constexpr uint64_t pawn_attack_set(uint64_t b) {
     return Us == White ? ((b & FILES_A_TO_G) << 9) | ((b & FILES_B_TO_H) << 7)
                        : ((b & FILES_A_TO_G) >> 7) | ((b & FILES_B_TO_H) >> 9);
 }
-// The pawn of the set nearest to the side's own first rank.
+// The pawn of the set nearest to the side's own first rank, on the lowest file among those of that rank:
+// Black's ranks are walked down from the eighth, its files from a to h as White's are.
 template <Colour Us> int rearmost(uint64_t b) {
-    return Us == White ? lowest_square(b) : 63 - std::countl_zero(b);
+    return Us == White ? lowest_square(b) : lowest_square(__builtin_bswap64(b)) ^ 56;
 }
 template <Colour Us> int pawn_king(bool own) {
     return (Us == White) == own ? board.white_king_square : board.black_king_square;
