@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/see.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/pawns.hpp"
 #include "search/conventions.hpp"
@@ -97,4 +98,15 @@ TEST(SearchMirror, PawnStructureOfManyPassersMirrors) {
         EXPECT_EQ(endgame(mirrored.score), -endgame(original.score)) << fen;
         EXPECT_EQ(board.state->eval, eval) << fen;
     }
+}
+
+// Qg8 blocks the check; White holds g8 with two queens, and which one takes first decides whether the Black
+// queen on c4 joins in behind the one on f7. The mirrored test must choose the mirrored queen.
+TEST(SearchMirror, ExchangeTestTakesTheMirroredAttackerAmongEquals) {
+    init_engine_tables();
+    const char *fen = "1Q5k/5Q2/3p1P2/2p1p3/2q5/3RR3/2BK4/2B3q1 b - - 0 1";
+    set_root(fen);
+    const bool black = see_ok_black(make_move_word(G1, G8));
+    set_root(zephalin::testing::mirror_fen(fen));
+    EXPECT_EQ(see_ok_white(make_move_word(G8, G1)), black);
 }

@@ -26,7 +26,9 @@ int take_least_valuable(uint64_t &attackers, uint64_t remaining, const Sliders &
         if (code == Side<S>::light_bishop) set |= pb[Side<S>::dark_bishop];
         set &= attackers;
         if (!set) continue;
-        const int sq = lowest_square(set);
+        // Among equal attackers the one nearest the side's own first rank, then the lowest file, so that the
+        // Black twin takes the mirror of White's choice (it decides which slider an x-ray uncovers).
+        const int sq = S == White ? lowest_square(set) : lowest_square(__builtin_bswap64(set)) ^ 56;
         attackers &= square_clear[sq];
         if (code != Side<S>::pawn && code != Side<S>::knight) {
             const int line = direction[sq][to];
