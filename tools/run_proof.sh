@@ -13,9 +13,13 @@ install() {
     command -v clang++ >/dev/null || missing+=(clang)
     command -v node >/dev/null || missing+=(nodejs)
     command -v npm >/dev/null || missing+=(npm)
+    compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+        missing+=(libclang-rt-14-dev)
     if ((${#missing[@]})); then
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        local sudo=()
+        [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
     (cd tools/match && npm ci --no-audit --no-fund --silent)
 }

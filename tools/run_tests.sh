@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Builds the engine and runs every test: the release build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the engine and runs every test on a fresh machine:
+#  1. installs what the tests need beyond the compilers (the opponent engine of the match, chess.js);
+#  2. the release build with every CTest (unit, end-to-end, bench signature, the short match);
+#  3. the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the match
+#     (a sanitized engine is too slow for a real clock);
+#  4. a bounded run of the command fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PATH=$PATH:/usr/games
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in release sanitize; do
-    cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
-done
+
+bash tools/run_proof.sh install
+
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs" -LE match
+
+FUZZ_BUILD_JOBS=$jobs bash tools/run_proof.sh fuzz "${FUZZ_SECONDS:-60}"
