@@ -9,6 +9,7 @@ namespace zephalin {
 enum Colour : int { White, Black };
 
 // Squares: a1 = 0, b1 = 1, ..., h8 = 63.
+// clang-format off
 enum Square : int {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -19,6 +20,7 @@ enum Square : int {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8,
 };
+// clang-format on
 
 constexpr int file_of(int sq) { return sq & 7; }
 constexpr int rank_of(int sq) { return sq >> 3; }
@@ -71,7 +73,8 @@ constexpr int endgame(PackedScore s) { return static_cast<int16_t>(static_cast<u
 constexpr int opening(PackedScore s) { return (s - endgame(s)) / 65536; }
 
 // Castling rights.
-constexpr uint8_t CASTLE_WHITE_KING = 1, CASTLE_WHITE_QUEEN = 2, CASTLE_BLACK_KING = 4, CASTLE_BLACK_QUEEN = 8;
+constexpr uint8_t CASTLE_WHITE_KING = 1, CASTLE_WHITE_QUEEN = 2, CASTLE_BLACK_KING = 4,
+                  CASTLE_BLACK_QUEEN = 8;
 
 struct PlyState {
     // First block: copied by every move and null move, then updated incrementally (32 bytes).
@@ -119,7 +122,7 @@ struct Board {
     uint8_t white_to_move;
     uint8_t white_king_square;
     uint8_t black_king_square;
-    PlyState* state;
+    PlyState *state;
     PlyState state_stack[STATE_STACK_SIZE];
     uint64_t key_history[KEY_HISTORY_SIZE];
     int32_t key_history_top;
@@ -135,9 +138,9 @@ template <> struct Side<White> {
     static constexpr Colour them = Black;
     static constexpr PieceCode pawn = W_PAWN, knight = W_KNIGHT, king = W_KING, light_bishop = W_LIGHT_BISHOP,
                                dark_bishop = W_DARK_BISHOP, rook = W_ROOK, queen = W_QUEEN;
-    static constexpr int offset = 0;                 // PieceCode offset of our pieces
+    static constexpr int offset = 0; // PieceCode offset of our pieces
     static constexpr int all = WHITE_PIECES, enemy_all = BLACK_PIECES;
-    static constexpr int up = 8;                      // one rank forward
+    static constexpr int up = 8; // one rank forward
     static constexpr int relative_rank(int sq) { return sq >> 3; }
     static constexpr int relative_square(int sq) { return sq; }
 };

@@ -18,11 +18,11 @@ void timer_resolution_end();
 
 // Reads one line like fgets: at most size - 1 bytes, up to and including the line feed, terminated.
 // Returns false at end of input with nothing read.
-bool read_input_line(char* buffer, int size);
+bool read_input_line(char *buffer, int size);
 // True when a line, or part of one, can be read without blocking (or the input was closed).
 bool input_pending();
 
 // Formats a piece of output, writes it and flushes at once. All output of the engine goes through here.
-void emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace zephalin

@@ -63,7 +63,7 @@ bool fill_input() {
 
 } // namespace
 
-bool read_input_line(char* buffer, int size) {
+bool read_input_line(char *buffer, int size) {
     int length = 0;
     while (length < size - 1) {
         if (input_begin == input_end && !fill_input()) break;
@@ -82,7 +82,7 @@ bool input_pending() {
     return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void emit(const char* format, ...) {
+void emit(const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);

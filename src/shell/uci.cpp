@@ -123,8 +123,10 @@ void dispatch_command(char *line) {
     if (!std::strncmp(line, "go", 2)) {
         parse_go(line);
         // A position that failed its checks is not searched, but the GUI still gets its answer.
-        if (board_ready) start_search();
-        else emit("bestmove NULL\n");
+        if (board_ready)
+            start_search();
+        else
+            emit("bestmove NULL\n");
     }
     // The position text starts at the tenth character; "position" alone has none.
     if (!std::strncmp(line, "position", 8)) handle_position(line[8] ? line + 9 : line + 8);
