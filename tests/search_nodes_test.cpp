@@ -27,9 +27,6 @@
 namespace zephalin {
 namespace {
 
-constexpr int ROOT_SLOT = 1;
-constexpr int CLEARED_SLOTS = 256;
-
 bool white_to_move() { return board.white_to_move != 0; }
 bool side_in_check() {
     return (white_to_move() ? board.state->black_checkers : board.state->white_checkers) != 0;
@@ -40,15 +37,7 @@ uint64_t nodes() { return white_move_count + black_move_count + null_move_count;
 // record copied into the root slot with the slots around it cleared, the counters zeroed, a new age, and
 // the root evaluated with its attack sets.
 void prepare_root() {
-    const int n = static_cast<int>(board.state - board.state_stack);
-    for (int i = 0; i <= n; ++i) board.key_history[i] = board.state_stack[i].key;
-    board.key_history_top = n;
-    board.state_stack[ROOT_SLOT] = *board.state;
-    board.state_stack[0] = PlyState{};
-    for (int i = ROOT_SLOT + 1; i < CLEARED_SLOTS; ++i) board.state_stack[i] = PlyState{};
-    board.state = &board.state_stack[ROOT_SLOT];
-    white_move_count = black_move_count = null_move_count = 0;
-    trans_next_age();
+    prepare_search_root(false);
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
 }
 
@@ -163,7 +152,7 @@ TEST(SearchNodes, FindsMatesWithTheExactScore) {
         if (c.first_move) {
             EXPECT_EQ(move_text(r.move), c.first_move) << c.fen;
         }
-        EXPECT_EQ(board.state, &board.state_stack[ROOT_SLOT]) << c.fen;
+        EXPECT_EQ(board.state, &board.state_stack[SEARCH_ROOT_SLOT]) << c.fen;
     }
 }
 
@@ -234,7 +223,7 @@ TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
             const int score = search_here(DEPTH).score;
             ASSERT_GE(score, -MATE_SCORE);
             ASSERT_LE(score, MATE_SCORE);
-            ASSERT_EQ(board.state, &board.state_stack[ROOT_SLOT]);
+            ASSERT_EQ(board.state, &board.state_stack[SEARCH_ROOT_SLOT]);
             ++searched;
             line.push_back(moves[rng() % moves.size()]);
         }

@@ -14,6 +14,7 @@
 #include "search/node_support.hpp"
 #include "search/pv.hpp"
 #include "search/trans.hpp"
+#include "shell/go.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
 
@@ -21,7 +22,6 @@ namespace zephalin {
 namespace {
 
 constexpr int TEST_HASH_MEGABYTES = 16;
-constexpr int CLEARED_SLOTS = 256;
 
 // A new game on the FEN with the root record prepared as the search start prepares it.
 void start_from(const char *fen) {
@@ -33,15 +33,7 @@ void start_from(const char *fen) {
     (void)ready;
     new_game();
     set_position_from_fen(fen);
-    const int n = static_cast<int>(board.state - board.state_stack);
-    for (int i = 0; i <= n; ++i) board.key_history[i] = board.state_stack[i].key;
-    board.key_history_top = n;
-    board.state_stack[SEARCH_ROOT_SLOT] = *board.state;
-    board.state_stack[0] = PlyState{};
-    for (int i = SEARCH_ROOT_SLOT + 1; i < CLEARED_SLOTS; ++i) board.state_stack[i] = PlyState{};
-    board.state = &board.state_stack[SEARCH_ROOT_SLOT];
-    white_move_count = black_move_count = null_move_count = 0;
-    trans_next_age();
+    prepare_search_root(false);
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
 }
 

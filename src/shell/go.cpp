@@ -165,22 +165,13 @@ void parse_go(const char *line) {
     stable_limit_us = budget * 3 / 4;
 }
 
-void start_search() {
-    new_game_pending = false;
-    timer_resolution_begin();
-    search_start_us = clock_origin_us = now_us();
-    cpu_mark_us = process_cpu_time_us();
-    root_score = 0;
-    root_depth = 0;
-    ponder_move = 0;
-    best_move = 0;
+void prepare_search_root(bool analysis) {
     white_move_count = black_move_count = null_move_count = 0;
-
     PlyState *const stack = board.state_stack;
     int n = static_cast<int>(board.state - stack);
     for (int i = 0; i <= n; ++i) board.key_history[i] = stack[i].key;
     board.key_history_top = n;
-    if (analysis_mode && n > 0) {
+    if (analysis && n > 0) {
         // In analysis only positions that were already repeated in the game count as repetitions.
         for (int j = 0; j < n; ++j) {
             bool repeated = false;
@@ -197,6 +188,18 @@ void start_search() {
     board.state = &stack[SEARCH_ROOT_SLOT];
 
     trans_next_age();
+}
+
+void start_search() {
+    new_game_pending = false;
+    timer_resolution_begin();
+    search_start_us = clock_origin_us = now_us();
+    cpu_mark_us = process_cpu_time_us();
+    root_score = 0;
+    root_depth = 0;
+    ponder_move = 0;
+    best_move = 0;
+    prepare_search_root(analysis_mode);
     previous_score = -MATE_SCORE;
     easy_move = false;
 
@@ -211,7 +214,7 @@ void start_search() {
     searching = false;
     last_search_depth = root_depth;
 
-    while (board.state != &stack[SEARCH_ROOT_SLOT]) {
+    while (board.state != &board.state_stack[SEARCH_ROOT_SLOT]) {
         uint32_t move = board.state->move;
         if (move != 0) {
             take_back_move(move);

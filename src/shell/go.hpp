@@ -32,6 +32,10 @@ int64_t now_us();
 
 void parse_go(const char *line);
 // Runs one search from the current position and prints its report and bestmove.
+// The position-key list rebuilt from the game's records (in analysis keeping only positions the game
+// already repeated), the current record copied into the root slot with the slots around it cleared, the
+// node counters zeroed and the table aged: the search start's preparation, also used by node tests.
+void prepare_search_root(bool analysis);
 void start_search();
 // Leaves a running search at once (it never returns then); does nothing when no search runs.
 void stop_search();
