@@ -15,6 +15,7 @@
 #include "search/conventions.hpp"
 #include "search/qsearch.hpp"
 #include "search/trans.hpp"
+#include "shell/go.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
 #include "test_position.hpp"
@@ -29,12 +30,7 @@ void set_root(const std::string &fen) {
     new_game();
     set_position_from_fen(fen.c_str());
     ::testing::internal::GetCapturedStdout();
-    const int n = static_cast<int>(board.state - board.state_stack);
-    for (int i = 0; i <= n; ++i) board.key_history[i] = board.state_stack[i].key;
-    board.key_history_top = n;
-    board.state_stack[SEARCH_ROOT_SLOT] = *board.state;
-    std::memset(static_cast<void *>(&board.state_stack[SEARCH_ROOT_SLOT + 1]), 0, 254 * sizeof(PlyState));
-    board.state = &board.state_stack[SEARCH_ROOT_SLOT];
+    prepare_search_root(false);
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
 }
 
