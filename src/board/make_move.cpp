@@ -41,30 +41,29 @@ template <Colour Us> constexpr CastleRook<Us> castle_rook_squares(int king_to) {
     return file_of(king_to) == 6 ? CastleRook<Us>{home + 7, home + 5} : CastleRook<Us>{home, home + 3};
 }
 
+// The rook's move from one square to the other on the board alone: bitboards, occupancies, mailbox.
+template <Colour Us> inline void shift_castle_rook(int from, int to) {
+    constexpr PieceCode rook = Side<Us>::rook;
+    uint64_t both = square_bit[from] | square_bit[to];
+    board.piece_bb[Side<Us>::all] ^= both;
+    board.piece_bb[rook] ^= both;
+    toggle_occupancy(from);
+    toggle_occupancy(to);
+    board.mailbox[from] = EMPTY;
+    board.mailbox[to] = rook;
+}
+
 template <Colour Us> void castle_rook(int king_to, PlyState *state) {
     constexpr PieceCode rook = Side<Us>::rook;
     auto [origin, destination] = castle_rook_squares<Us>(king_to);
-    uint64_t both = square_bit[origin] | square_bit[destination];
-    board.piece_bb[Side<Us>::all] ^= both;
-    board.piece_bb[rook] ^= both;
-    toggle_occupancy(origin);
-    toggle_occupancy(destination);
-    board.mailbox[origin] = EMPTY;
-    board.mailbox[destination] = rook;
+    shift_castle_rook<Us>(origin, destination);
     state->pst += piece_square_table[rook][destination] - piece_square_table[rook][origin];
     state->key ^= piece_square_keys[rook][origin] ^ piece_square_keys[rook][destination];
 }
 
 template <Colour Us> void uncastle_rook(int king_to) {
-    constexpr PieceCode rook = Side<Us>::rook;
     auto [origin, destination] = castle_rook_squares<Us>(king_to);
-    uint64_t both = square_bit[origin] | square_bit[destination];
-    board.piece_bb[Side<Us>::all] ^= both;
-    board.piece_bb[rook] ^= both;
-    toggle_occupancy(origin);
-    toggle_occupancy(destination);
-    board.mailbox[destination] = EMPTY;
-    board.mailbox[origin] = rook;
+    shift_castle_rook<Us>(destination, origin);
 }
 
 } // namespace
