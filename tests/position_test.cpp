@@ -149,6 +149,29 @@ TEST_F(Position, ParseFenReturnsTheTextAfterTheSixthField) {
     EXPECT_EQ(parse_fen(short_fen), short_fen + std::strlen(short_fen));
 }
 
+// EPD-minded tools send four fields and then the moves: the word "moves" ends the FEN wherever it stands,
+// the fields it cuts off read as missing, and the moves are played.
+TEST_F(Position, TheWordMovesEndsTheFen) {
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+    position("startpos moves e2e4 e7e5");
+    const uint64_t after_e4_e5 = board.state->key;
+    struct Case {
+        std::string fields;
+        uint8_t castling; // of record 0
+    };
+    const Case cases[] = {
+        {" w KQkq - 0 1", 15}, {" w KQkq - 0", 15}, {" w KQkq -", 15}, {" w KQkq", 15}, {" w", 0}, {"", 0},
+    };
+    for (const auto &c : cases) {
+        const std::string command = "fen " + start + c.fields + " moves e2e4 e7e5";
+        position(command.c_str());
+        EXPECT_EQ(board.state - board.state_stack, 2) << command;
+        EXPECT_EQ(board.state_stack[0].castling, c.castling) << command;
+        if (c.castling == 15) EXPECT_EQ(board.state->key, after_e4_e5) << command;
+    }
+    EXPECT_STREQ(parse_fen("8/8/8/8/8/8/8/K6k w - moves a1a2"), "moves a1a2");
+}
+
 TEST_F(Position, StartWord) {
     set_position_from_fen("8/8/8/8/8/8/8/K6k w - - 0 1");
     const uint64_t bare_kings = board.state->key;
