@@ -167,7 +167,9 @@ TEST_F(Position, TheWordMovesEndsTheFen) {
         position(command.c_str());
         EXPECT_EQ(board.state - board.state_stack, 2) << command;
         EXPECT_EQ(board.state_stack[0].castling, c.castling) << command;
-        if (c.castling == 15) EXPECT_EQ(board.state->key, after_e4_e5) << command;
+        if (c.castling == 15) {
+            EXPECT_EQ(board.state->key, after_e4_e5) << command;
+        }
     }
     EXPECT_STREQ(parse_fen("8/8/8/8/8/8/8/K6k w - moves a1a2"), "moves a1a2");
 }
