@@ -1,6 +1,7 @@
 // The position command: FEN fields, the placement walk, move texts and the moves list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -333,12 +334,20 @@ TEST_F(Position, AFlaggedPositionGetsNoMoves) {
     EXPECT_EQ(board.state - board.state_stack, 0);
 }
 
-TEST_F(Position, AMovesListLongerThanTheGameBoundStopsThere) {
-    std::string command = "startpos moves";
-    for (int i = 0; i < 400; ++i) command += " g1f3 g8f6 f3g1 f6g8";
-    position(command.c_str());
-    EXPECT_EQ(board.state - board.state_stack, MAX_GAME_PLY);
-    EXPECT_EQ(board.key_history_top, MAX_GAME_PLY);
+// A long game is played to its last move, however long a legal game can be; only a list longer than
+// any legal game stops at the bound.
+TEST_F(Position, LongMovesListsArePlayedToTheGameBound) {
+    // Knight dances back to the start position, then e2e4: 4k + 1 plies.
+    for (int plies : {1601, MAX_GAME_PLY - 3, MAX_GAME_PLY + 401}) {
+        std::string command = "startpos moves";
+        for (int i = 0; i < plies / 4; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+        command += " e2e4";
+        position(command.c_str());
+        const int played = std::min(plies, MAX_GAME_PLY);
+        EXPECT_EQ(board.state - board.state_stack, played) << plies;
+        EXPECT_EQ(board.key_history_top, played) << plies;
+        EXPECT_EQ(board.mailbox[E4], plies <= MAX_GAME_PLY ? W_PAWN : EMPTY) << plies;
+    }
 }
 
 TEST_F(Position, PerftFromSetUpPositions) {
