@@ -23,7 +23,10 @@
 
 namespace zephalin {
 
-const char *const ENGINE_VERSION = "1.0";
+#ifndef ZEPHALIN_VERSION
+#define ZEPHALIN_VERSION "1.0"
+#endif
+const char *const ENGINE_VERSION = ZEPHALIN_VERSION;
 #if defined(__x86_64__) || defined(_M_X64)
 const char *const BUILD_VARIANT = "x64";
 #elif defined(__SSE2__)
