@@ -146,9 +146,11 @@ void dispatch_command(char *line) {
 void read_command() {
     char line[COMMAND_BUFFER_SIZE];
     if (!read_input_line(line, sizeof line)) quit_engine();
-    // Only a line feed is removed: a last line without one keeps all its characters.
+    // The line feed is removed, and a carriage return before it (Windows GUIs end lines with CR LF), so
+    // that "isready\r\n" is isready. A last line without a line feed keeps all its other characters.
     size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
     dispatch_command(line);
 }
 
