@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "board/types.hpp"
@@ -66,6 +67,8 @@ TEST_F(TransTable, SizesFollowTheLargestPowerOfTwo) {
         EXPECT_EQ(trans_resize(c.megabytes), c.reported) << c.megabytes;
         EXPECT_EQ(trans_entry_count, c.entries) << c.megabytes;
         EXPECT_EQ(trans_mask, c.entries - 4) << c.megabytes;
+        // calloc's large blocks start 16 bytes into a page; the buckets still start on cache lines.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(trans_table) % 64, 0u) << c.megabytes;
     }
     trans_resize(TRANS_MIN_MEGABYTES);
 }
@@ -92,7 +95,7 @@ TEST_F(TransTable, FailedAllocationKeepsThePreviousTable) {
     int reported = trans_resize(16384);
     trans_allocator = saved;
 
-    EXPECT_EQ(last_request, uint64_t{1} << 30); // 16 GB were asked for
+    EXPECT_EQ(last_request, (uint64_t{1} << 30) + TRANS_BUCKET_SIZE); // 16 GB and one bucket to align it
     EXPECT_EQ(reported, 8);
     EXPECT_EQ(trans_table, before);
     EXPECT_EQ(trans_entry_count, 524288u);

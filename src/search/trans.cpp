@@ -1,6 +1,7 @@
 #include "search/trans.hpp"
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,9 @@ namespace {
 // Until the first resize, and whenever no heap table could be had, the search uses this smallest table.
 // It lies in zero-initialised storage, so it costs no memory until it is written.
 alignas(64) TransEntry fallback_table[TRANS_MIN_ENTRIES];
+constexpr std::uintptr_t BUCKET_BYTES = TRANS_BUCKET_SIZE * sizeof(TransEntry);
+static_assert(alignof(fallback_table) >= BUCKET_BYTES);
+void *trans_memory = nullptr; // the heap block that holds the table, once there is one
 
 // Entries from earlier searches go first (the most recent earlier search first), then shallower ones.
 inline int replacement_score(const TransEntry &e) {
@@ -78,10 +82,14 @@ int trans_resize(int megabytes) {
     uint64_t count = power * 65536;
     if (count > TRANS_MAX_ENTRIES) count = TRANS_MAX_ENTRIES;
 
-    auto *table = static_cast<TransEntry *>(trans_allocator(count, sizeof(TransEntry)));
-    if (table != nullptr) {
-        if (trans_allocated) std::free(trans_table);
-        trans_table = table;
+    // One bucket more than the table needs, so that every bucket can start on a cache line of its own
+    // whatever alignment the allocator gives: a bucket across two lines costs every probe two misses.
+    void *memory = trans_allocator(count + TRANS_BUCKET_SIZE, sizeof(TransEntry));
+    if (memory != nullptr) {
+        if (trans_allocated) std::free(trans_memory);
+        trans_memory = memory;
+        const auto address = reinterpret_cast<std::uintptr_t>(memory);
+        trans_table = reinterpret_cast<TransEntry *>((address + BUCKET_BYTES - 1) & ~(BUCKET_BYTES - 1));
         trans_entry_count = count;
         trans_mask = count - TRANS_BUCKET_SIZE;
         trans_allocated = true;

@@ -46,6 +46,15 @@ void print_build_date() {
     emit("%s %s\n", date, __TIME__);
 }
 
+// The engine's table allocator. A calloc this large comes straight from the system, zeroed and not yet
+// touched, so the large-page hint still applies: the table is probed at random, and with small pages
+// most probes would miss the address-translation cache as well.
+void *calloc_large_pages(std::size_t count, std::size_t size) {
+    void *table = trans_calloc(count, size);
+    if (table != nullptr) prefer_large_pages(table, count * size);
+    return table;
+}
+
 } // namespace
 
 void print_banner() {
@@ -152,6 +161,7 @@ void init_engine_tables() {
     static bool done = false;
     if (done) return;
     done = true;
+    trans_allocator = calloc_large_pages;
     // A search made of White moves reaches the supervisor through the board's poll.
     move_poll = poll_search;
     init_pawn_hash();
