@@ -3,10 +3,10 @@
 #include "board/attacks.hpp"
 #include "board/keys.hpp"
 #include "eval/tables.hpp"
-#include "shell/supervise.hpp"
 
 namespace zephalin {
 
+MovePoll move_poll = [](int) {};
 uint64_t white_move_count;
 uint64_t black_move_count;
 uint64_t null_move_count;
@@ -73,7 +73,7 @@ template <Colour Us> void make_move(uint32_t move) {
     constexpr PieceCode our_pawn = Side<Us>::pawn, their_pawn = Side<Them>::pawn;
     if constexpr (Us == White) {
         // The poll comes before the board is touched, so an abort leaves the preceding node intact.
-        if (++white_move_count % POLL_INTERVAL_MOVES == 0) poll_search(0);
+        if (++white_move_count % POLL_INTERVAL_MOVES == 0) move_poll(0);
     } else {
         ++black_move_count;
     }

@@ -46,6 +46,10 @@ inline constexpr uint64_t ep_neighbours_black[8] = {
 
 // The supervision is polled once per this many White moves.
 constexpr uint64_t POLL_INTERVAL_MOVES = 4096;
+// What a White move calls once per POLL_INTERVAL_MOVES, with 0. The board knows nothing of searches or
+// input: the engine installs its search supervisor here at start-up; until then the call does nothing.
+using MovePoll = void (*)(int iteration);
+extern MovePoll move_poll;
 
 // Node counters; the nodes a report shows are their sum. Zeroed when a search starts.
 extern uint64_t white_move_count;

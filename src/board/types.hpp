@@ -111,6 +111,10 @@ constexpr int material_phase(uint32_t material) { return material & 0xFF; }
 // The state stack and the key list each hold the game before the root plus every ply of the search.
 constexpr int STATE_STACK_SIZE = 1024;
 constexpr int KEY_HISTORY_SIZE = 1024;
+// Moves of a moves list are played while the key list has this much room left above them for the
+// deepest search; later moves are not applied.
+constexpr int SEARCH_KEY_RESERVE = 256;
+constexpr int MAX_GAME_PLY = KEY_HISTORY_SIZE - SEARCH_KEY_RESERVE;
 
 struct Board {
     uint8_t mailbox[64];

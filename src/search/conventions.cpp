@@ -5,9 +5,10 @@
 
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
-#include "shell/position.hpp"
 
 namespace zephalin {
+
+bool analysis_mode = true;
 
 // The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
 static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);

@@ -32,6 +32,10 @@ constexpr int ONE_PLY = 2;         // depths are in half plies
 // Bits 13 and 14 of a move word: set for en passant and the promotions, clear for castling.
 constexpr uint32_t MOVE_EP_OR_PROMOTION_BITS = 0x6000;
 
+// No clock was given for the side to move: the search keeps no time limit of its own and counts only
+// the game's repeated positions as repetitions. Set by the go command.
+extern bool analysis_mode;
+
 // The search root lies in this slot of the state stack (slot 0, with move 0, marks the bottom).
 constexpr int SEARCH_ROOT_SLOT = 1;
 

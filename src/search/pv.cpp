@@ -1,7 +1,6 @@
 #include "search/pv.hpp"
 
 #include "search/node_support.hpp"
-#include "shell/go.hpp"
 
 namespace zephalin {
 

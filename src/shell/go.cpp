@@ -24,7 +24,6 @@ int64_t time_budget_us = TIME_INFINITE;
 int64_t soft_limit_us = TIME_INFINITE;
 int64_t easy_limit_us = TIME_INFINITE;
 int64_t stable_limit_us = TIME_INFINITE;
-bool analysis_mode = true;
 bool pondering = false;
 
 bool searching = false;

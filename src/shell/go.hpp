@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "search/conventions.hpp"
+
 namespace zephalin {
 
 // Times are microseconds; this value means "no limit".
@@ -16,8 +18,6 @@ extern int64_t time_budget_us;
 extern int64_t soft_limit_us;
 extern int64_t easy_limit_us;
 extern int64_t stable_limit_us;
-// No clock was given for the side to move.
-extern bool analysis_mode;
 // A ponder search: its limit time reads 0 until ponderhit.
 extern bool pondering;
 

@@ -9,11 +9,6 @@ namespace zephalin {
 
 constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// Moves of a moves list are played while the key list has this much room left above them for the
-// deepest search; later moves are not applied.
-constexpr int SEARCH_KEY_RESERVE = 256;
-constexpr int MAX_GAME_PLY = KEY_HISTORY_SIZE - SEARCH_KEY_RESERVE;
-
 // The text after "position ".
 void handle_position(const char *text);
 // Reads the six FEN fields at the start of text (missing ones count as "w - - 0 1"), sets up the board

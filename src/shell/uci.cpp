@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/attacks.hpp"
+#include "board/make_move.hpp"
 #include "board/ordering.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
@@ -146,6 +147,8 @@ void init_engine_tables() {
     static bool done = false;
     if (done) return;
     done = true;
+    // A search made of White moves reaches the supervisor through the board's poll.
+    move_poll = poll_search;
     init_pawn_hash();
     trans_resize(HASH_DEFAULT_MB);
     reset_history();
