@@ -5,6 +5,7 @@
 #include <string>
 
 #include "search/trans.hpp"
+#include "shell/go.hpp"
 #include "shell/options.hpp"
 #include "shell/uci.hpp"
 
@@ -48,13 +49,27 @@ OptionsState options_now() {
 
 } // namespace
 
-TEST(SetOption, DefaultsHoldBeforeTheFirstUci) {
-    // No uci has been sent in this process yet when the test runs first; the values must already be
-    // usable (the factor above all, since it divides the time budget).
-    EXPECT_GE(blitz_time_factor, BLITZ_FACTOR_MIN);
-    EXPECT_LE(blitz_time_factor, BLITZ_FACTOR_MAX);
-    EXPECT_GE(move_on_ponderhit, PONDERHIT_NEVER);
-    EXPECT_LE(move_on_ponderhit, PONDERHIT_ALWAYS);
+// The values the process starts with, read before any test can have run a uci (the globals have constant
+// initialisers, so they are set before this file's own initialisation reads them).
+const int ponderhit_at_start = move_on_ponderhit;
+const int32_t blitz_factor_at_start = blitz_time_factor;
+const int32_t processors_at_start = processor_count;
+
+TEST(SetOption, ValuesBeforeTheFirstUci) {
+    // Move on Ponderhit is unset and acts as Never: an idle ponderhit moves the clock origin to the hit.
+    EXPECT_EQ(ponderhit_at_start, PONDERHIT_UNSET);
+    EXPECT_EQ(processors_at_start, 0);
+    // The factor divides the time budget: it is usable from the start.
+    EXPECT_EQ(blitz_factor_at_start, BLITZ_FACTOR_DEFAULT);
+    for (int mode : {PONDERHIT_UNSET, PONDERHIT_NEVER, PONDERHIT_SOMETIMES, PONDERHIT_ALWAYS}) {
+        move_on_ponderhit = mode;
+        pondering = true;
+        clock_origin_us = 0;
+        dispatch("ponderhit");
+        EXPECT_FALSE(pondering) << mode;
+        EXPECT_EQ(clock_origin_us != 0, mode <= PONDERHIT_NEVER) << mode;
+    }
+    uci_defaults();
 }
 
 TEST(SetOption, TableOfLines) {

@@ -1,6 +1,7 @@
 // The position command: FEN fields, the placement walk, move texts and the moves list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -147,6 +148,31 @@ TEST_F(Position, ParseFenReturnsTheTextAfterTheSixthField) {
     EXPECT_STREQ(parse_fen(text), "moves a1a2");
     const char *short_fen = "8/8/8/8/8/8/8/K6k w";
     EXPECT_EQ(parse_fen(short_fen), short_fen + std::strlen(short_fen));
+}
+
+// EPD-minded tools send four fields and then the moves: the word "moves" ends the FEN wherever it stands,
+// the fields it cuts off read as missing, and the moves are played.
+TEST_F(Position, TheWordMovesEndsTheFen) {
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+    position("startpos moves e2e4 e7e5");
+    const uint64_t after_e4_e5 = board.state->key;
+    struct Case {
+        std::string fields;
+        uint8_t castling; // of record 0
+    };
+    const Case cases[] = {
+        {" w KQkq - 0 1", 15}, {" w KQkq - 0", 15}, {" w KQkq -", 15}, {" w KQkq", 15}, {" w", 0}, {"", 0},
+    };
+    for (const auto &c : cases) {
+        const std::string command = "fen " + start + c.fields + " moves e2e4 e7e5";
+        position(command.c_str());
+        EXPECT_EQ(board.state - board.state_stack, 2) << command;
+        EXPECT_EQ(board.state_stack[0].castling, c.castling) << command;
+        if (c.castling == 15) {
+            EXPECT_EQ(board.state->key, after_e4_e5) << command;
+        }
+    }
+    EXPECT_STREQ(parse_fen("8/8/8/8/8/8/8/K6k w - moves a1a2"), "moves a1a2");
 }
 
 TEST_F(Position, StartWord) {
@@ -308,12 +334,20 @@ TEST_F(Position, AFlaggedPositionGetsNoMoves) {
     EXPECT_EQ(board.state - board.state_stack, 0);
 }
 
-TEST_F(Position, AMovesListLongerThanTheGameBoundStopsThere) {
-    std::string command = "startpos moves";
-    for (int i = 0; i < 400; ++i) command += " g1f3 g8f6 f3g1 f6g8";
-    position(command.c_str());
-    EXPECT_EQ(board.state - board.state_stack, MAX_GAME_PLY);
-    EXPECT_EQ(board.key_history_top, MAX_GAME_PLY);
+// A long game is played to its last move, however long a legal game can be; only a list longer than
+// any legal game stops at the bound.
+TEST_F(Position, LongMovesListsArePlayedToTheGameBound) {
+    // Knight dances back to the start position, then e2e4: 4k + 1 plies.
+    for (int plies : {1601, MAX_GAME_PLY - 3, MAX_GAME_PLY + 401}) {
+        std::string command = "startpos moves";
+        for (int i = 0; i < plies / 4; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+        command += " e2e4";
+        position(command.c_str());
+        const int played = std::min(plies, MAX_GAME_PLY);
+        EXPECT_EQ(board.state - board.state_stack, played) << plies;
+        EXPECT_EQ(board.key_history_top, played) << plies;
+        EXPECT_EQ(board.mailbox[E4], plies <= MAX_GAME_PLY ? W_PAWN : EMPTY) << plies;
+    }
 }
 
 TEST_F(Position, PerftFromSetUpPositions) {

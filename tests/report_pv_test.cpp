@@ -65,3 +65,39 @@ TEST(ReportPv, WalkStopsAtARepetitionAndKeepsTheLastPonderMove) {
     EXPECT_EQ(line.substr(line.find(" pv ")), " pv NULL\n") << line;
     EXPECT_EQ(printed(print_best_move), "bestmove NULL\n");
 }
+
+// The ponder move comes from the latest line with two moves, which may belong to another best move: it
+// is printed only when it is legal after the best move, and "NULL" stands in for it otherwise.
+TEST(ReportPv, PonderMoveOnlyWhenLegalAfterTheBestMove) {
+    init_engine_tables();
+    struct Case {
+        const char *position;
+        Move best, ponder;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // The rook's check leaves the pawn move of the earlier line illegal; so does its capture of the
+        // pawn, which leaves nothing on h7 to move.
+        {"fen 4k3/7p/8/8/8/8/8/R3K3 w - - 0 1", make_move_word(A1, A8), make_move_word(H7, H6),
+         "bestmove a1a8 ponder NULL\n"},
+        {"fen 4k3/7p/8/8/8/8/8/4K2R w - - 0 1", make_move_word(H1, H7), make_move_word(H7, H6),
+         "bestmove h1h7 ponder NULL\n"},
+        // A knight that the best move pins cannot make its move; before the pin it can.
+        {"fen 4k3/4n3/8/8/8/8/8/R5K1 w - - 0 1", make_move_word(A1, E1), make_move_word(E7, C6),
+         "bestmove a1e1 ponder NULL\n"},
+        {"fen 4k3/4n3/8/8/8/8/8/R5K1 w - - 0 1", make_move_word(A1, A2), make_move_word(E7, C6),
+         "bestmove a1a2 ponder e7c6\n"},
+        {"startpos", make_move_word(E2, E4), make_move_word(E7, E5), "bestmove e2e4 ponder e7e5\n"},
+        {"startpos", make_move_word(E2, E4), 0, "bestmove e2e4 ponder NULL\n"},
+    };
+    for (const auto &c : cases) {
+        new_game();
+        std::string line = std::string("position ") + c.position;
+        dispatch_command(line.data());
+        const uint64_t key = board.state->key;
+        best_move = c.best;
+        ponder_move = c.ponder;
+        EXPECT_EQ(printed(print_best_move), c.expected) << c.position;
+        EXPECT_EQ(board.state->key, key) << c.position;
+    }
+}

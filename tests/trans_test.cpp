@@ -57,12 +57,14 @@ struct TransTable : ::testing::Test {
     }
 };
 
-// Every entry count asked for, in order; the allocator grants only counts up to granted_entries.
+// Every table size asked for, in entries and in order (the allocator is asked for one bucket more, to
+// align the table); only tables up to granted_entries are granted.
 std::vector<uint64_t> requests;
 uint64_t granted_entries = 0;
 void *recording_allocator(std::size_t count, std::size_t size) {
-    requests.push_back(count);
-    return count <= granted_entries ? std::calloc(count, size) : nullptr;
+    const uint64_t entries = count - TRANS_BUCKET_SIZE;
+    requests.push_back(entries);
+    return entries <= granted_entries ? std::calloc(count, size) : nullptr;
 }
 
 constexpr uint64_t MB = uint64_t{1} << 20, GB = uint64_t{1} << 30;
@@ -84,6 +86,8 @@ TEST_F(TransTable, SizesFollowTheLargestPowerOfTwo) {
         EXPECT_EQ(trans_resize(c.megabytes), c.reported) << c.megabytes;
         EXPECT_EQ(trans_entry_count, c.entries) << c.megabytes;
         EXPECT_EQ(trans_mask, c.entries - 4) << c.megabytes;
+        // calloc's large blocks start 16 bytes into a page; the buckets still start on cache lines.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(trans_table) % 64, 0u) << c.megabytes;
     }
     trans_resize(TRANS_MIN_MEGABYTES);
 }

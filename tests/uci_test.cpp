@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "board/make_move.hpp"
 #include "board/types.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
@@ -48,4 +49,18 @@ TEST(Dispatch, PositionLines) {
     EXPECT_EQ(plies(), 0);
     EXPECT_EQ(board.state->key, start_key);
     EXPECT_TRUE(new_game_pending);
+}
+
+// The node counts of a search last until the next position command, which starts them afresh.
+TEST(Dispatch, PositionZeroesTheNodeCounts) {
+    init_engine_tables();
+    new_game();
+    dispatch("position startpos");
+    testing::internal::CaptureStdout();
+    std::string go = "go depth 1"; // ends at its first poll, before any input is read
+    dispatch_command(go.data());
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(white_move_count + black_move_count, 0u);
+    dispatch("position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(white_move_count + black_move_count + null_move_count, 0u);
 }

@@ -140,13 +140,16 @@ constexpr uint32_t MATERIAL_IRREGULAR = 0x80000000u;
 constexpr int material_index(uint32_t material) { return (material >> 8) & 0x7FFFF; }
 constexpr int material_phase(uint32_t material) { return material & 0xFF; }
 
-// The state stack and the key list each hold the game before the root plus every ply of the search.
-constexpr int STATE_STACK_SIZE = 1024;
-constexpr int KEY_HISTORY_SIZE = 1024;
-// Moves of a moves list are played while the key list has this much room left above them for the
-// deepest search; later moves are not applied.
+// The longest game a moves list can bring. The seventy-five-move rule ends every game before 17700 half
+// moves (and claims of the fifty-move rule before 12000), so any legal game fits; a longer list is
+// played up to here and no further.
+constexpr int MAX_GAME_PLY = 18000;
+// Room above the game's last move for the keys of the deepest search.
 constexpr int SEARCH_KEY_RESERVE = 256;
-constexpr int MAX_GAME_PLY = KEY_HISTORY_SIZE - SEARCH_KEY_RESERVE;
+// The state stack and the key list each hold the game before the root plus every ply of the search. A
+// search clears only the records it can reach above the root, so their size costs a search nothing.
+constexpr int STATE_STACK_SIZE = MAX_GAME_PLY + SEARCH_KEY_RESERVE;
+constexpr int KEY_HISTORY_SIZE = MAX_GAME_PLY + SEARCH_KEY_RESERVE;
 
 struct Board {
     uint8_t mailbox[64];

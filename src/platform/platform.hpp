@@ -2,6 +2,7 @@
 // so that another platform's implementation can stand behind it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zephalin {
@@ -35,6 +36,10 @@ uint64_t platform_physical_memory_bytes();
 // Ask for a 1 ms timer resolution during a search and give it back afterwards (no-ops here).
 void timer_resolution_begin();
 void timer_resolution_end();
+
+// A hint that the memory [start, start + bytes), not yet touched, is read at random and would rather be
+// backed by large pages (fewer address-translation misses); systems without them ignore it.
+void prefer_large_pages(void *start, std::size_t bytes);
 
 // Reads one line like fgets: at most size - 1 bytes, up to and including the line feed, terminated.
 // Returns false at end of input with nothing read.

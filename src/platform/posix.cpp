@@ -1,11 +1,13 @@
 // POSIX implementation of the platform layer.
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,20 @@ int64_t platform_cpu_time_us() {
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
     return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
            usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+void prefer_large_pages(void *start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    // Only whole 2 MB pages inside the range can be large ones.
+    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{1} << 21;
+    const std::uintptr_t begin =
+        (reinterpret_cast<std::uintptr_t>(start) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(LARGE_PAGE - 1);
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 int platform_processor_count() {

@@ -46,6 +46,9 @@ uint64_t platform_physical_memory_bytes() {
     return status.ullTotalPhys;
 }
 
+// Large pages need a privilege that a GUI's child process does not have: the hint is ignored.
+void prefer_large_pages(void *, std::size_t) {}
+
 // The two calls are kept balanced whatever the caller does: a second begin or an end without a begin
 // does nothing.
 void timer_resolution_begin() {

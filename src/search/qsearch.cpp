@@ -7,6 +7,7 @@
 #include "board/see.hpp"
 #include "eval/evaluate.hpp"
 #include "search/conventions.hpp"
+#include "search/node_support.hpp"
 #include "search/trans.hpp"
 
 namespace zephalin {
@@ -155,7 +156,7 @@ inline Move *gen_marked_evasions(Move *list, uint64_t targets, uint32_t hash_mov
 
 // Makes m and evaluates the child within [lower, upper]; false (the move taken back) when it is illegal.
 template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
-    make_move<Us>(m);
+    node::make_child<Us>(m);
     evaluate(lower, upper, m);
     if (mover_in_check<Us>()) {
         unmake_move<Us>(m);

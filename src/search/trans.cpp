@@ -15,6 +15,9 @@ namespace {
 // Until the first resize, and whenever no heap table could be had, the search uses this smallest table.
 // It lies in zero-initialised storage, so it costs no memory until it is written.
 alignas(64) TransEntry fallback_table[TRANS_MIN_ENTRIES];
+constexpr std::uintptr_t BUCKET_BYTES = TRANS_BUCKET_SIZE * sizeof(TransEntry);
+static_assert(alignof(fallback_table) >= BUCKET_BYTES);
+void *trans_memory = nullptr; // the heap block that holds the table, once there is one
 
 // Entries from earlier searches go first (the most recent earlier search first), then shallower ones.
 inline int replacement_score(const TransEntry &e) {
@@ -96,17 +99,20 @@ int trans_resize(int megabytes) {
     uint64_t count = std::bit_floor(static_cast<uint64_t>(megabytes)) * 65536;
     count = std::min({count, TRANS_MAX_ENTRIES, machine_entry_limit()});
 
+    // One bucket more than the table needs, so that every bucket can start on a cache line of its own
+    // whatever alignment the allocator gives: a bucket across two lines costs every probe two misses.
     // A size the allocator refuses is halved, as long as that still gives more than the table in use.
-    TransEntry *table = nullptr;
+    void *memory = nullptr;
     for (;;) {
-        table =
-            static_cast<TransEntry *>(trans_allocator(static_cast<std::size_t>(count), sizeof(TransEntry)));
-        if (table != nullptr || count / 2 <= trans_entry_count || count / 2 < TRANS_MIN_ENTRIES) break;
+        memory = trans_allocator(static_cast<std::size_t>(count + TRANS_BUCKET_SIZE), sizeof(TransEntry));
+        if (memory != nullptr || count / 2 <= trans_entry_count || count / 2 < TRANS_MIN_ENTRIES) break;
         count /= 2;
     }
-    if (table != nullptr) {
-        if (trans_allocated) std::free(trans_table);
-        trans_table = table;
+    if (memory != nullptr) {
+        if (trans_allocated) std::free(trans_memory);
+        trans_memory = memory;
+        const auto address = reinterpret_cast<std::uintptr_t>(memory);
+        trans_table = reinterpret_cast<TransEntry *>((address + BUCKET_BYTES - 1) & ~(BUCKET_BYTES - 1));
         trans_entry_count = count;
         trans_mask = count - TRANS_BUCKET_SIZE;
         trans_allocated = true;

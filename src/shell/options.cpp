@@ -8,9 +8,12 @@
 namespace zephalin {
 
 bool ponder_enabled = false;
-int move_on_ponderhit = PONDERHIT_SOMETIMES;
+// 0 until the first uci, and ponderhit treats it as Never then.
+int move_on_ponderhit = PONDERHIT_UNSET;
+// The factor divides the time budget, so it holds its default from start-up rather than 0.
 int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
-int32_t processor_count = 1;
+// 0 until the first uci asks the system.
+int32_t processor_count = 0;
 
 void reset_uci_options() {
     ponder_enabled = false;

@@ -5,6 +5,8 @@
 
 namespace zephalin {
 
+// Move on Ponderhit before the first uci has set it; it acts as Never.
+constexpr int PONDERHIT_UNSET = 0;
 constexpr int PONDERHIT_NEVER = 1, PONDERHIT_SOMETIMES = 2, PONDERHIT_ALWAYS = 3;
 
 constexpr int HASH_DEFAULT_MB = 128, HASH_MIN_MB = 4, HASH_MAX_MB = 16384;
@@ -14,9 +16,11 @@ extern bool ponder_enabled;
 extern int move_on_ponderhit;
 // A divisor of the time budget: kept within BLITZ_FACTOR_MIN..BLITZ_FACTOR_MAX at all times.
 extern int32_t blitz_time_factor;
+// The processor count the system reported at the last uci; 0 before the first.
 extern int32_t processor_count;
 
-// The values that every uci command puts back (Hash excepted); also in force from start-up.
+// The values that every uci command puts back (Hash excepted). Before the first uci Ponder is off, Move on
+// Ponderhit is PONDERHIT_UNSET and the factor already has its default.
 void reset_uci_options();
 // A whole "setoption ..." line; malformed lines and unknown names change nothing.
 void handle_setoption(char *line);

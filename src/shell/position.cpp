@@ -38,6 +38,14 @@ Word next_word(const char *text) {
     return {text, end, *end ? end + 1 : end};
 }
 
+// The next FEN field. The word "moves" ends the FEN wherever it stands (tools that think in EPD send four
+// fields): it and every field after it read as missing, and the moves list is left to follow.
+Word next_fen_field(const char *text) {
+    Word w = next_word(text);
+    if (w.is("moves")) return {text, text, text};
+    return w;
+}
+
 // The sixteen castling fields and their rights; anything else gives no rights.
 uint8_t castling_rights(const Word &w) {
     static const struct {
@@ -140,15 +148,15 @@ void parse_placement(const char *field, const char *end) {
 }
 
 const char *parse_fen(const char *text) {
-    Word placement = next_word(text);
+    Word placement = next_fen_field(text);
     parse_placement(placement.begin, placement.end);
 
     std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
     board.state = &board.state_stack[0];
     board.key_history_top = 0;
 
-    // Fields missing at the end of the text read as "w - - 0 1".
-    Word side = next_word(placement.next);
+    // Fields missing at the end of the text, or after the word moves, read as "w - - 0 1".
+    Word side = next_fen_field(placement.next);
     if (!side.present())
         board.white_to_move = 1;
     else if (side.begin[0] == 'w')
@@ -156,16 +164,16 @@ const char *parse_fen(const char *text) {
     else if (side.begin[0] == 'b')
         board.white_to_move = 0;
 
-    Word castling = next_word(side.next);
+    Word castling = next_fen_field(side.next);
     board.state->castling = castling_rights(castling);
 
-    Word en_passant = next_word(castling.next);
+    Word en_passant = next_fen_field(castling.next);
     board.state->ep_square = en_passant_square(en_passant);
 
-    Word half_moves = next_word(en_passant.next);
+    Word half_moves = next_fen_field(en_passant.next);
     board.state->reversible = half_move_clock(half_moves);
 
-    Word move_number = next_word(half_moves.next);
+    Word move_number = next_fen_field(half_moves.next);
 
     setup_board();
     return move_number.next;
@@ -226,18 +234,23 @@ template <Colour Us> Move *candidate_moves(Move *list) {
     return gen_quiet<Us>(end);
 }
 
-// Plays m if the generator offers it and it does not leave the mover's own king attacked.
-template <Colour Us> void play_if_generated(Move m) {
+// Plays m if the generator offers it and it does not leave the mover's own king attacked; says whether
+// it was played.
+template <Colour Us> bool play_if_legal(Move m) {
     Move list[POSITION_MOVE_LIST_SIZE];
     Move *end = candidate_moves<Us>(list);
     for (Move *p = list; p < end; ++p) {
         if ((*p & MOVE_MASK) != m) continue;
         play_move(m);
         const int king = Us == White ? board.white_king_square : board.black_king_square;
-        if (square_attacked<Side<Us>::them>(king)) take_back_move(m);
-        return;
+        if (!square_attacked<Side<Us>::them>(king)) return true;
+        take_back_move(m);
+        return false;
     }
+    return false;
 }
+
+bool play_if_legal(Move m) { return board.white_to_move ? play_if_legal<White>(m) : play_if_legal<Black>(m); }
 
 uint32_t promotion_kind(char c) {
     switch (c) {
@@ -267,12 +280,7 @@ void apply_moves(const char *text) {
         Word w = next_word(p);
         Move m = move_from_text(w.begin);
         if (w.length() == 5) m |= promotion_kind(w.begin[4]) << 12;
-        if (m != 0) {
-            if (board.white_to_move)
-                play_if_generated<White>(m);
-            else
-                play_if_generated<Black>(m);
-        }
+        if (m != 0) play_if_legal(m);
         p = w.next;
         while (*p == ' ') ++p;
     }
@@ -280,7 +288,16 @@ void apply_moves(const char *text) {
     attack_pass();
 }
 
+bool move_is_legal(Move move) {
+    move &= MOVE_MASK;
+    if (move == 0 || !play_if_legal(move)) return false;
+    take_back_move(move);
+    return true;
+}
+
 void handle_position(const char *text) {
+    // The node counts start afresh with every position, not only with every search.
+    white_move_count = black_move_count = null_move_count = 0;
     Word first = next_word(text);
     const char *p = text;
     if (first.is("startpos")) {

@@ -11,8 +11,9 @@ constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 
 // The text after "position ".
 void handle_position(const char *text);
-// Reads the six FEN fields at the start of text (missing ones count as "w - - 0 1"), sets up the board
-// and returns where the text after the sixth field and one separator begins.
+// Reads the six FEN fields at the start of text (missing ones count as "w - - 0 1"; the word "moves" ends
+// the fields wherever it stands), sets up the board and returns where the text after the last field read
+// and one separator begins.
 const char *parse_fen(const char *text);
 // Fills the mailbox from the placement field [field, end).
 void parse_placement(const char *field, const char *end);
@@ -24,6 +25,8 @@ Move move_from_text(const char *word);
 void play_move(Move move);
 // Takes back the last move played.
 void take_back_move(Move move);
+// Whether a move (its low 15 bits) is legal for the side to move. Needs the current record's attack sets.
+bool move_is_legal(Move move);
 
 // Sets up the position of a FEN, as "position fen" does: for tests and tools.
 void set_position_from_fen(const char *fen);

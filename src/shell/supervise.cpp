@@ -50,7 +50,7 @@ void ponder_hit() {
     case PONDERHIT_SOMETIMES:
         if (easy_move) stop_search();
         break;
-    default: // Never, or 0 before the first uci
+    default: // Never, or PONDERHIT_UNSET before the first uci
         clock_origin_us = now_us() - PONDERHIT_GRACE_US;
         break;
     }

@@ -23,7 +23,10 @@
 
 namespace zephalin {
 
-const char *const ENGINE_VERSION = "1.0";
+#ifndef ZEPHALIN_VERSION
+#define ZEPHALIN_VERSION "1.0"
+#endif
+const char *const ENGINE_VERSION = ZEPHALIN_VERSION;
 #if defined(__x86_64__) || defined(_M_X64)
 const char *const BUILD_VARIANT = "x64";
 #elif defined(__SSE2__)
@@ -41,6 +44,15 @@ void print_build_date() {
     char date[] = __DATE__;
     if (date[4] == ' ') date[4] = '0';
     emit("%s %s\n", date, __TIME__);
+}
+
+// The engine's table allocator. A calloc this large comes straight from the system, zeroed and not yet
+// touched, so the large-page hint still applies: the table is probed at random, and with small pages
+// most probes would miss the address-translation cache as well.
+void *calloc_large_pages(std::size_t count, std::size_t size) {
+    void *table = trans_calloc(count, size);
+    if (table != nullptr) prefer_large_pages(table, count * size);
+    return table;
 }
 
 } // namespace
@@ -137,9 +149,11 @@ void dispatch_command(char *line) {
 void read_command() {
     char line[COMMAND_BUFFER_SIZE];
     if (!read_input_line(line, sizeof line)) quit_engine();
-    // Only a line feed is removed: a last line without one keeps all its characters.
+    // The line feed is removed, and a carriage return before it (Windows GUIs end lines with CR LF), so
+    // that "isready\r\n" is isready. A last line without a line feed keeps all its other characters.
     size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
     dispatch_command(line);
 }
 
@@ -147,6 +161,7 @@ void init_engine_tables() {
     static bool done = false;
     if (done) return;
     done = true;
+    trans_allocator = calloc_large_pages;
     // A search made of White moves reaches the supervisor through the board's poll.
     move_poll = poll_search;
     init_pawn_hash();

@@ -1,10 +1,14 @@
 // Start-up, the command loop and the command dispatcher.
 #pragma once
 
+#include "board/types.hpp"
+
 namespace zephalin {
 
-// One input line: at most COMMAND_BUFFER_SIZE - 1 characters, up to and including the line feed.
-constexpr int COMMAND_BUFFER_SIZE = 65536;
+// One input line: at most COMMAND_BUFFER_SIZE - 1 characters, up to and including the line feed. The
+// longest game's moves list (six characters a move at most, with a promotion) fits with a FEN before it.
+constexpr int COMMAND_BUFFER_SIZE = 131072;
+static_assert(COMMAND_BUFFER_SIZE > MAX_GAME_PLY * 6 + 256);
 
 extern const char *const ENGINE_VERSION;
 extern const char *const BUILD_VARIANT;

@@ -90,3 +90,27 @@ TEST(CommandLoop, QuitAndEndOfInputExitWithStatusZero) {
         EXPECT_EQ(engine.wait_exit(), 0);
     }
 }
+
+// A GUI on Windows ends its lines with CR LF: each is the same command as without the CR, also when it
+// reaches the engine during a search.
+TEST(CommandLoop, CrLfLinesAreTheSameCommands) {
+    EngineProcess engine;
+    engine.send_raw("isready\r\n");
+    EXPECT_EQ(engine.read_line(), "readyok");
+    engine.send_raw("uci\r\n");
+    auto lines = engine.read_until("uciok");
+    ASSERT_FALSE(engine.timed_out());
+    EXPECT_EQ(lines.front(), "id name Zephalin 1.0 x64");
+    // The moves word and the last move keep their meaning: Black is to move after e2e4.
+    engine.send_raw("position startpos moves e2e4\r\n");
+    engine.send_raw("go infinite\r\n");
+    engine.send_raw("isready\r\n");
+    EXPECT_EQ(engine.read_until("readyok").back(), "readyok");
+    engine.send_raw("stop\r\n");
+    lines = engine.read_until("bestmove ", true);
+    ASSERT_FALSE(engine.timed_out());
+    const std::string best = lines.back().substr(9, 4);
+    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << lines.back(); // a Black piece moves
+    engine.send_raw("quit\r\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}

@@ -342,3 +342,16 @@ TEST(Search, EasyMoveFromTheTable) {
             << c.second_go << (c.new_game_between ? " after ucinewgame" : "");
     }
 }
+
+// A long game over the pipe: 13601 plies (a line of some 68 KB, more than any legal game claimed under the
+// fifty-move rule), and the answer is a move of the position after its last move, with Black to move.
+TEST(Search, LongGameIsAnsweredAfterItsLastMove) {
+    EngineProcess engine;
+    start(engine);
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 3400; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+    engine.send(line + " e2e4");
+    engine.send("go wtime 5000 btime 5000");
+    auto lines = read_search(engine);
+    EXPECT_TRUE(is_legal("startpos moves e2e4", best_move_text(lines))) << last(lines);
+}

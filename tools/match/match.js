@@ -2,8 +2,13 @@
 // Plays a match between two UCI engines under a real clock (base time plus increment). The engines
 // alternate colours over a set of opening lines; chess.js, not either engine, decides whether every move
 // is legal and when a game ends by mate, stalemate or a draw. Writes the games as PGN and prints the
-// score and every forfeit by kind. Exits with status 1 when --fail-on-forfeit is given and the first
-// engine forfeited a game, with status 2 on a usage or set-up error.
+// score and every forfeit by kind. With --ponder the engine under test thinks on its opponent's time as a
+// GUI lets it: after "bestmove X ponder Y" it is given the position after X and Y with "go ponder"; when
+// the opponent then plays Y it gets "ponderhit" and its clock runs from that moment, otherwise "stop"
+// (that answer is dropped) and the real position with "go". A ponder search may answer before either
+// comes; that answer is kept and played at the hit, charged from the hit. Exits with status 1 when
+// --fail-on-forfeit is given and the first engine forfeited a game, with status 2 on a usage or set-up
+// error.
 "use strict";
 
 const { spawn, spawnSync } = require("child_process");
@@ -21,8 +26,10 @@ const USAGE = `usage: match.js [options]
   --pgn FILE           where to write the games (default: match.pgn)
   --option NAME=VALUE  a UCI option for the engine under test (repeatable)
   --opponent-option NAME=VALUE  a UCI option for the opponent (repeatable)
+  --cycle-option NAME=V1,V2,...  the engine under test gets V1 in game 1, V2 in game 2, ... in turn
   --hang-grace MS      how long past its flag an engine may stay silent before it is called hung (default 5000)
   --max-plies N        a game that reaches N plies is adjudicated a draw (default 600)
+  --ponder             the engine under test ponders on its opponent's time (sets its Ponder option)
   --fail-on-forfeit    exit 1 if the engine under test forfeited any game
   --quiet              print only the summary`;
 
@@ -38,10 +45,12 @@ function parseArgs(argv) {
         openings: path.join(HERE, "openings.txt"),
         pgn: "match.pgn",
         engineOptions: [],
+        cycleOption: null,
         opponentOptions: [],
         hangGrace: 5000,
         maxPlies: 600,
         failOnForfeit: false,
+        ponder: false,
         quiet: false,
     };
     for (let i = 0; i < argv.length; ++i) {
@@ -58,9 +67,14 @@ function parseArgs(argv) {
         else if (a === "--pgn") opts.pgn = value();
         else if (a === "--option") opts.engineOptions.push(parseOption(value()));
         else if (a === "--opponent-option") opts.opponentOptions.push(parseOption(value()));
+        else if (a === "--cycle-option") {
+            const [name, values] = parseOption(value());
+            opts.cycleOption = { name, values: values.split(",") };
+        }
         else if (a === "--hang-grace") opts.hangGrace = parseInt(value(), 10);
         else if (a === "--max-plies") opts.maxPlies = parseInt(value(), 10);
         else if (a === "--fail-on-forfeit") opts.failOnForfeit = true;
+        else if (a === "--ponder") opts.ponder = true;
         else if (a === "--quiet") opts.quiet = true;
         else if (a === "--help" || a === "-h") {
             console.log(USAGE);
@@ -72,6 +86,7 @@ function parseArgs(argv) {
     opts.baseMs = Math.round(parseFloat(m[1]) * 1000);
     opts.incMs = Math.round(parseFloat(m[2]) * 1000);
     if (!(opts.games > 0)) usageError("--games wants a positive number");
+    if (opts.ponder && !opts.engineOptions.some(([k]) => k === "Ponder")) opts.engineOptions.push(["Ponder", "true"]);
     return opts;
 }
 
@@ -122,6 +137,8 @@ class Engine {
         this.options = options;
         this.name = path.basename(file);
         this.proc = null;
+        this.ponders = false;
+        this.stats = { hits: 0, misses: 0, early: 0 };
     }
 
     start() {
@@ -275,7 +292,38 @@ function gameEnd(chess, maxPlies) {
     return null;
 }
 
-async function playGame(Chess, opts, white, black, opening) {
+const isBestmove = (l) => /^bestmove(\s|$)/.test(l);
+
+// The clocks as a go command gives them, in whole milliseconds.
+function clockWords(clock, incMs) {
+    const ms = (t) => Math.max(0, Math.round(t));
+    return `wtime ${ms(clock.w)} btime ${ms(clock.b)} winc ${incMs} binc ${incMs}`;
+}
+
+// A bestmove that a pondering engine has already sent, taken out of its lines; or null.
+function takeEarlyAnswer(e) {
+    const i = e.lines.findIndex((entry) => isBestmove(entry.line));
+    if (i < 0) return null;
+    const entry = e.lines[i];
+    e.lines.splice(0, i + 1);
+    return entry;
+}
+
+// Ends a ponder search whose move was not played: "stop" and its answer dropped, unless the search has
+// answered already. Returns null, or the forfeit kind and text when the engine fails to answer.
+async function abandonPonder(e, opts) {
+    if (takeEarlyAnswer(e)) return null;
+    e.send("stop");
+    const r = await e.waitFor(isBestmove, opts.hangGrace);
+    if (r.exited) return { kind: "crash", detail: `${e.name} ${e.exitText} after stop of a ponder search; ${e.stderrTail.trim()}` };
+    if (r.timeout) {
+        await e.kill();
+        return { kind: "hang", detail: `${e.name} gave no bestmove ${opts.hangGrace} ms after stop of a ponder search` };
+    }
+    return null;
+}
+
+async function playGame(Chess, opts, white, black, opening, settings) {
     const chess = new Chess();
     const moves = [];
     for (const text of opening) {
@@ -292,21 +340,58 @@ async function playGame(Chess, opts, white, black, opening) {
             const err = await e.init();
             if (err) return forfeit(chess, side, "crash", `${e.name}: ${err}`);
         }
+        for (const [name, value] of settings.get(e) || []) e.send(`setoption name ${name} value ${value}`);
         e.send("ucinewgame");
         const err = await e.sync(10000);
         if (err) await e.kill();
         if (err) return forfeit(chess, side, err.includes("no readyok") ? "hang" : "crash", `${e.name}: ${err}`);
     }
+    // The move each side is pondering on, while it ponders.
+    const pondering = { w: null, b: null };
+    const game = await playMoves(chess, opts, engines, clock, moves, pondering);
+    // A ponder search still running when the game ends is stopped; a fault there is the engine's too.
+    game.laterFaults = [];
+    for (const side of ["w", "b"]) {
+        if (!pondering[side]) continue;
+        const fault = await abandonPonder(engines[side], opts);
+        if (fault) game.laterFaults.push({ side, ...fault });
+    }
+    return game;
+}
+
+async function playMoves(chess, opts, engines, clock, moves, pondering) {
     for (;;) {
         const end = gameEnd(chess, opts.maxPlies);
         if (end) return { chess, ...end };
         const side = chess.turn();
         const e = engines[side];
-        e.lines = []; // nothing said before this move counts as its answer
-        e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
-        e.send(`go wtime ${clock.w} btime ${clock.b} winc ${opts.incMs} binc ${opts.incMs}`);
-        const started = performanceNow();
-        const answer = await e.waitFor((l) => /^bestmove(\s|$)/.test(l), clock[side] + opts.hangGrace);
+        const ponderMove = pondering[side];
+        pondering[side] = null;
+        let answer, started;
+        if (ponderMove !== null && ponderMove === moves[moves.length - 1]) {
+            // The ponder hit: the clock runs from here, and an answer that came early is played at once.
+            e.stats.hits += 1;
+            started = performanceNow();
+            const early = takeEarlyAnswer(e);
+            if (early) {
+                e.stats.early += 1;
+                answer = { line: early.line, at: started };
+            } else {
+                e.send("ponderhit");
+                answer = await e.waitFor(isBestmove, clock[side] + opts.hangGrace);
+            }
+        } else {
+            if (ponderMove !== null) {
+                e.stats.misses += 1;
+                const fault = await abandonPonder(e, opts);
+                if (fault) return forfeit(chess, side, fault.kind, fault.detail);
+            }
+            e.lines = []; // nothing said before this move counts as its answer
+            e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
+            e.send(`go ${clockWords(clock, opts.incMs)}`);
+            started = performanceNow();
+            answer = await e.waitFor(isBestmove, clock[side] + opts.hangGrace);
+        }
         if (answer.exited) return forfeit(chess, side, "crash", `${e.name} ${e.exitText}; ${e.stderrTail.trim()}`);
         if (answer.timeout) {
             await e.kill();
@@ -318,11 +403,20 @@ async function playGame(Chess, opts, white, black, opening) {
             return forfeit(chess, side, "loss on time", `${e.name} used ${used.toFixed(0)} ms, ${(-clock[side]).toFixed(0)} ms too many`);
         }
         clock[side] += opts.incMs;
-        const text = answer.line.trim().split(/\s+/)[1] || "";
+        const words = answer.line.trim().split(/\s+/);
+        const text = words[1] || "";
         const move = findMove(chess, text);
         if (!move) return forfeit(chess, side, "illegal move", `${e.name} played "${text}" in ${chess.fen()}`);
         chess.move(move);
         moves.push(text);
+        // Pondering starts on the move the engine named, if it is legal and the game goes on.
+        const ponderText = words[2] === "ponder" ? words[3] || "" : "";
+        if (e.ponders && ponderText && !gameEnd(chess, opts.maxPlies) && findMove(chess, ponderText)) {
+            e.lines = [];
+            e.send(`position startpos moves ${moves.join(" ")} ${ponderText}`);
+            e.send(`go ponder ${clockWords(clock, opts.incMs)}`);
+            pondering[side] = ponderText;
+        }
     }
 }
 
@@ -340,6 +434,7 @@ async function main() {
     const openings = readOpenings(opts.openings);
     const engine = new Engine(enginePath, opts.engineOptions);
     const opponent = new Engine(opponentPath, opts.opponentOptions);
+    engine.ponders = opts.ponder;
     for (const e of [engine, opponent]) {
         const err = await e.init();
         if (err) {
@@ -355,13 +450,26 @@ async function main() {
         const opening = openings[Math.floor(g / 2) % openings.length];
         const engineWhite = g % 2 === 0;
         const [white, black] = engineWhite ? [engine, opponent] : [opponent, engine];
-        const game = await playGame(Chess, opts, white, black, opening);
+        const settings = new Map();
+        let settingText = "";
+        if (opts.cycleOption) {
+            const { name, values } = opts.cycleOption;
+            const value = values[g % values.length];
+            settings.set(engine, [[name, value]]);
+            settingText = ` [${name} ${value}]`;
+        }
+        const game = await playGame(Chess, opts, white, black, opening, settings);
         const engineResult =
             game.result === "1/2-1/2" ? "draw" : (game.result === "1-0") === engineWhite ? "win" : "loss";
         score[engineResult === "win" ? "wins" : engineResult === "draw" ? "draws" : "losses"] += 1;
         if (game.forfeit) {
             const whose = (game.forfeit.side === "w") === engineWhite ? "engine" : "opponent";
             forfeits[whose].push({ game: g + 1, ...game.forfeit });
+        }
+        // A fault after the result (a ponder search that would not stop) leaves the result as it is.
+        for (const f of game.laterFaults || []) {
+            const whose = (f.side === "w") === engineWhite ? "engine" : "opponent";
+            forfeits[whose].push({ game: g + 1, ...f });
         }
         const c = game.chess;
         c.setHeader("Event", "Zephalin match");
@@ -375,7 +483,7 @@ async function main() {
         c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);
         pgn.push(c.pgn() + "\n"); // chess.js ends the move text with the result
         if (!opts.quiet) {
-            const line = `game ${g + 1}: ${white.name} - ${black.name} ${game.result} (${game.reason}, ${c.history().length} plies)`;
+            const line = `game ${g + 1}${settingText}: ${white.name} - ${black.name} ${game.result} (${game.reason}, ${c.history().length} plies)`;
             console.log(game.forfeit ? `${line}: ${game.forfeit.detail}` : line);
         }
     }
@@ -383,12 +491,16 @@ async function main() {
     await engine.quit();
     await opponent.quit();
 
-    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${opts.tc}`);
+    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${opts.tc}${opts.ponder ? ", pondering" : ""}`);
     console.log(`${engine.name}: ${score.wins} wins, ${score.draws} draws, ${score.losses} losses`);
     for (const [who, e] of [["engine", engine], ["opponent", opponent]]) {
         const counts = FORFEITS.map((k) => `${k} ${forfeits[who].filter((f) => f.kind === k).length}`);
         console.log(`forfeits by ${e.name}: ${counts.join(", ")}`);
         for (const f of forfeits[who]) console.log(`  game ${f.game}: ${f.kind}: ${f.detail}`);
+    }
+    if (opts.ponder) {
+        const st = engine.stats;
+        console.log(`ponder by ${engine.name}: hits ${st.hits}, misses ${st.misses}, answers before the hit ${st.early}`);
     }
     console.log(`games written to ${opts.pgn}`);
     process.exit(opts.failOnForfeit && forfeits.engine.length ? 1 : 0);

@@ -9,19 +9,23 @@ const os = require("os");
 const path = require("path");
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "referee-"));
-function fake(mode) {
-    const file = path.join(dir, mode);
+// A fake engine started with FAKE_MODE=mode and the further variables of env.
+function fake(mode, env = {}) {
+    const vars = Object.entries({ FAKE_MODE: mode, ...env }).map(([k, v]) => `${k}=${v}`).join(" ");
+    const file = path.join(dir, vars.replace(/[^\w]+/g, "-"));
     const script = path.join(__dirname, "fake_engine.js");
-    fs.writeFileSync(file, `#!/bin/sh\nFAKE_MODE=${mode} exec "${process.execPath}" "${script}"\n`, { mode: 0o755 });
+    fs.writeFileSync(file, `#!/bin/sh\n${vars} exec "${process.execPath}" "${script}"\n`, { mode: 0o755 });
     return file;
 }
 
-function match(engine, opponent) {
-    const r = spawnSync(process.execPath, [path.join(__dirname, "..", "match.js"), "--engine", fake(engine),
-        "--opponent", fake(opponent), "--games", "2", "--tc", "0.3+0", "--hang-grace", "300",
-        "--pgn", path.join(dir, "games.pgn"), "--fail-on-forfeit"], { encoding: "utf8" });
+function run(engine, opponent, extra = [], tc = "0.3+0") {
+    const r = spawnSync(process.execPath, [path.join(__dirname, "..", "match.js"), "--engine", engine,
+        "--opponent", opponent, "--games", "2", "--tc", tc, "--hang-grace", "300",
+        "--pgn", path.join(dir, "games.pgn"), "--fail-on-forfeit", ...extra], { encoding: "utf8" });
     return { status: r.status, out: r.stdout + r.stderr };
 }
+
+const match = (engine, opponent) => run(fake(engine), fake(opponent));
 
 const cases = [
     ["illegal", "illegal move"],
@@ -53,4 +57,31 @@ test("two legal engines play full games to a decision by the rules", () => {
     assert.strictEqual(r.status, 0, r.out);
     assert.match(r.out, /forfeits by fake-legal: illegal move 0, crash 0, hang 0, loss on time 0/, r.out);
     assert.match(r.out, /\((checkmate|stalemate|insufficient material|threefold repetition|fifty-move rule)/, r.out);
+});
+
+// Pondering as a GUI runs it: ponderhit when the opponent plays the ponder move, stop and a dropped answer
+// when it does not, an answer that came before the hit played at the hit and charged from it, and never a
+// wait for a second bestmove. The opponent thinks 30 ms a move, so a charge for its time would show.
+const ponderCases = [
+    // [ponder mode, ponder on, hits or misses, what a faulty referee would show]
+    ["early", "first", /hits [1-9]\d*, misses 0, answers before the hit [1-9]/, "a wait for a second bestmove or a charge"],
+    ["wait", "first", /hits [1-9]\d*, misses 0, answers before the hit 0/, "no ponderhit"],
+    ["wait", "last", /hits \d+, misses [1-9]\d*/, "the stop's answer played"],
+    ["early", "last", /hits \d+, misses [1-9]\d*/, "the early answer played after a miss"],
+];
+for (const [ponder, on, counts, fault] of ponderCases) {
+    test(`pondering, ${ponder} answers, ponder move ${on}: no forfeit (else ${fault})`, () => {
+        const engine = fake("legal", { FAKE_PONDER: ponder, FAKE_PONDER_ON: on });
+        const r = run(engine, fake("legal", { FAKE_DELAY: 30 }), ["--ponder", "--max-plies", "40"], "2+0");
+        assert.strictEqual(r.status, 0, r.out);
+        assert.match(r.out, /forfeits by fake-legal-\w+-\w+: illegal move 0, crash 0, hang 0, loss on time 0/, r.out);
+        assert.match(r.out, counts, r.out);
+    });
+}
+
+test("a ponder search that ignores stop is a hang of its engine", () => {
+    const engine = fake("legal", { FAKE_PONDER: "deaf", FAKE_PONDER_ON: "last" });
+    const r = run(engine, fake("legal"), ["--ponder", "--max-plies", "40"], "2+0");
+    assert.strictEqual(r.status, 1, r.out);
+    assert.match(r.out, /forfeits by fake-legal-deaf-last:.*hang 2/, r.out);
 });
