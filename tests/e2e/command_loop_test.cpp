@@ -100,7 +100,7 @@ TEST(CommandLoop, CrLfLinesAreTheSameCommands) {
     engine.send_raw("uci\r\n");
     auto lines = engine.read_until("uciok");
     ASSERT_FALSE(engine.timed_out());
-    EXPECT_EQ(lines.front(), "id name Zephalin 1.0 x64");
+    EXPECT_EQ(lines.front(), "id name Zephalin 1.0 " + engine_variant());
     // The moves word and the last move keep their meaning: Black is to move after e2e4.
     engine.send_raw("position startpos moves e2e4\r\n");
     engine.send_raw("go infinite\r\n");
