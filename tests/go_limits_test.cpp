@@ -41,8 +41,17 @@ struct GoCase {
     Limits expected;
 };
 
+// The rescaled clock's product is single precision on the 64-bit program and exact on the 32-bit ones:
+// at 100 s they differ by 3 us (99326208 and 99326205).
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr int64_t HARD_LIMIT_100S = 49653104;
+#else
+constexpr int64_t HARD_LIMIT_100S = 49653102;
+#endif
+
 // budget stands for both time_budget_us and soft_limit_us, which are always equal.
 const GoCase kCases[] = {
+    {"go wtime 100000 btime 100000", false, {HARD_LIMIT_100S, 2256959, 564239, 1692719, 255, false, false}},
     {"go wtime 60000 btime 60000", false, {28496388, 1295290, 323822, 971467, 255, false, false}},
     {"go wtime 1500 btime 90000", false, {-10000, -10000, -2500, -7500, 255, false, false}},
     {"go wtime 30000 movestogo 1", false, {29000000, 29000000, 7250000, 21750000, 255, false, false}},

@@ -29,9 +29,12 @@ void uci_defaults() {
 // above a few megabytes so that the test allocates nothing large (the table then keeps its old size).
 int64_t requested_megabytes = 0;
 void *small_allocations_only(std::size_t count, std::size_t size) {
-    requested_megabytes = static_cast<int64_t>((count * size) >> 20);
-    return requested_megabytes <= 8 ? std::calloc(count, size) : nullptr;
+    const int64_t megabytes = static_cast<int64_t>((uint64_t{count} * size) >> 20);
+    if (requested_megabytes == 0) requested_megabytes = megabytes; // the first size, before any halving
+    return megabytes <= 8 ? std::calloc(count, size) : nullptr;
 }
+// The largest table a program can ask for when the machine's memory is not known: half its address space.
+constexpr int64_t LARGEST_HASH_MB = sizeof(void *) == 8 ? 16384 : 2048;
 
 struct OptionsState {
     bool ponder;
@@ -71,6 +74,8 @@ TEST(SetOption, ValuesBeforeTheFirstUci) {
 
 TEST(SetOption, TableOfLines) {
     trans_allocator = small_allocations_only;
+    const uint64_t memory = trans_physical_memory;
+    trans_physical_memory = 0; // unknown: only the address space limits the size
     struct Case {
         const char *line;
         OptionsState expected; // from the defaults: ponder off, Sometimes, 22, no table asked for
@@ -99,7 +104,7 @@ TEST(SetOption, TableOfLines) {
         {"setoption name Hash value 16385", {false, 2, 22, 0}},
         {"setoption name Hash value -64", {false, 2, 22, 0}},
         {"setoption name Hash value 4", {false, 2, 22, 4}},
-        {"setoption name Hash value 16384", {false, 2, 22, 16384}},
+        {"setoption name Hash value 16384", {false, 2, 22, LARGEST_HASH_MB}},
         {"setoption name Hash value 64", {false, 2, 22, 64}},
         {"setoption name Hash value", {false, 2, 22, 0}},
         {"setoptionname Hash value 64", {false, 2, 22, 64}}, // a prefix match of nine characters
@@ -115,6 +120,7 @@ TEST(SetOption, TableOfLines) {
         EXPECT_EQ(now.blitz, c.expected.blitz) << c.line;
         EXPECT_EQ(now.hash, c.expected.hash) << c.line;
     }
+    trans_physical_memory = memory;
 }
 
 TEST(SetOption, SecondUciPutsBackTheDefaultsButNotHash) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <string>
 
@@ -31,7 +35,11 @@ class QuietInput {
   public:
     QuietInput() {
         saved_ = dup(0);
+#ifdef _WIN32
+        if (_pipe(fds_, 4096, _O_BINARY) == 0) dup2(fds_[0], 0); // a Windows pipe, which can be peeked at
+#else
         if (pipe(fds_) == 0) dup2(fds_[0], 0);
+#endif
     }
     ~QuietInput() {
         dup2(saved_, 0);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "board/types.hpp"
 #include "search/trans.hpp"
@@ -24,10 +27,18 @@ bool entry_is_zero(const TransEntry &e) {
 struct TransTable : ::testing::Test {
     void SetUp() override {
         trans_allocator = trans_calloc; // other tests may have left a test allocator in place
+        saved_memory = trans_physical_memory;
+        trans_physical_memory = 0; // unknown: only the address space limits the size
         trans_resize(TRANS_MIN_MEGABYTES);
         board.state = &board.state_stack[1];
         set_current_key(KEY_A);
     }
+    void TearDown() override {
+        trans_allocator = trans_calloc;
+        trans_resize(TRANS_MIN_MEGABYTES);
+        trans_physical_memory = saved_memory;
+    }
+    uint64_t saved_memory = 0;
     static void set_current_key(uint64_t key) { board.state->key = key; }
     static TransEntry *bucket() { return trans_bucket(KEY_A); }
     // Writes one entry of the bucket of KEY_A, to set up what earlier searches would have left.
@@ -46,11 +57,19 @@ struct TransTable : ::testing::Test {
     }
 };
 
-std::size_t last_request = 0;
-void *failing_allocator(std::size_t count, std::size_t) {
-    last_request = count;
-    return nullptr;
+// Every table size asked for, in entries and in order (the allocator is asked for one bucket more, to
+// align the table); only tables up to granted_entries are granted.
+std::vector<uint64_t> requests;
+uint64_t granted_entries = 0;
+void *recording_allocator(std::size_t count, std::size_t size) {
+    const uint64_t entries = count - TRANS_BUCKET_SIZE;
+    requests.push_back(entries);
+    return entries <= granted_entries ? std::calloc(count, size) : nullptr;
 }
+
+constexpr uint64_t MB = uint64_t{1} << 20, GB = uint64_t{1} << 30;
+// Half the address space, in entries: all of 2^30 on a 64-bit program, 2^27 (2 GB) on a 32-bit one.
+constexpr uint64_t ADDRESS_SPACE_ENTRIES = std::min<uint64_t>(uint64_t{1} << 30, (SIZE_MAX / 2 + 1) / 16);
 
 } // namespace
 
@@ -84,18 +103,57 @@ TEST_F(TransTable, ResizeEmptiesBothTablesAndResetsTheAge) {
     EXPECT_EQ(trans_age, 0);
 }
 
+// The size asked for is the request limited to half the physical memory and half the address space.
+TEST_F(TransTable, SizeStaysWithinWhatTheMachineCanHold) {
+    struct Case {
+        uint64_t memory;
+        int megabytes;
+        uint64_t entries; // the first size asked for
+    };
+    static const Case cases[] = {
+        {24 * GB, 16384, std::min<uint64_t>(512 * MB, ADDRESS_SPACE_ENTRIES)}, // 8 GB, not 16
+        {16 * GB, 8192, std::min<uint64_t>(512 * MB, ADDRESS_SPACE_ENTRIES)},  // exactly half
+        {1 * GB + 3 * MB, 1024, 32 * MB},                                      // 512 MB
+        {0, 16384, ADDRESS_SPACE_ENTRIES},                                     // memory unknown
+        {6 * MB, 128, 262144},                                                 // never below 4 MB
+        {64 * GB, 100, 4 * MB},                                                // a request that fits
+    };
+    granted_entries = 0;
+    trans_allocator = recording_allocator;
+    for (const Case &c : cases) {
+        trans_physical_memory = c.memory;
+        requests.clear();
+        trans_resize(c.megabytes);
+        ASSERT_FALSE(requests.empty()) << c.memory << " " << c.megabytes;
+        EXPECT_EQ(requests.front(), c.entries) << c.memory << " " << c.megabytes;
+    }
+}
+
+// A refused size is halved while that still beats the table in use; the first size granted is taken.
+TEST_F(TransTable, RefusedSizeFallsBackToTheLargestGranted) {
+    trans_resize(8);
+    trans_allocator = recording_allocator;
+    granted_entries = 1 * MB; // 16 MB
+    requests.clear();
+    EXPECT_EQ(trans_resize(128), 16);
+    EXPECT_EQ(requests, (std::vector<uint64_t>{8 * MB, 4 * MB, 2 * MB, 1 * MB}));
+    EXPECT_EQ(trans_entry_count, 1 * MB);
+    EXPECT_EQ(trans_mask, 1 * MB - 4);
+}
+
 TEST_F(TransTable, FailedAllocationKeepsThePreviousTable) {
     trans_resize(8);
     TransEntry *before = trans_table;
     trans_store_lower(KEY_A, 0x0123, 6, 40);
     trans_next_age();
 
-    TransAllocator saved = trans_allocator;
-    trans_allocator = failing_allocator;
-    int reported = trans_resize(16384);
-    trans_allocator = saved;
+    trans_allocator = recording_allocator;
+    granted_entries = 0;
+    requests.clear();
+    int reported = trans_resize(64);
 
-    EXPECT_EQ(last_request, (uint64_t{1} << 30) + TRANS_BUCKET_SIZE); // 16 GB and one bucket to align it
+    // 64, 32 and 16 MB were asked for; 8 MB is the table in use.
+    EXPECT_EQ(requests, (std::vector<uint64_t>{4 * MB, 2 * MB, 1 * MB}));
     EXPECT_EQ(reported, 8);
     EXPECT_EQ(trans_table, before);
     EXPECT_EQ(trans_entry_count, 524288u);

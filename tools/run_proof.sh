@@ -18,11 +18,22 @@ install() {
     command -v groff >/dev/null || missing+=(groff-base)
     compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
         missing+=(libclang-rt-14-dev)
+    # The Windows programs: the mingw-w64 cross compilers (win32 thread model), googletest's sources for
+    # their unit tests, and Wine to run them, the 32-bit Wine from the i386 architecture.
+    command -v x86_64-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-x86-64-win32)
+    command -v i686-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-i686-win32)
+    [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+    dpkg -s wine64 >/dev/null 2>&1 || missing+=(wine wine64)
+    local i386=()
+    dpkg -s wine32:i386 >/dev/null 2>&1 || { missing+=(wine32:i386); i386=(i386); }
     if ((${#missing[@]})); then
         local sudo=()
         [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+        if ((${#i386[@]})) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            "${sudo[@]}" dpkg --add-architecture i386
+        fi
         "${sudo[@]}" apt-get update -qq
-        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
     (cd tools/match && npm ci --no-audit --no-fund --silent)
 }

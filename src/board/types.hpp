@@ -26,8 +26,40 @@ constexpr int file_of(int sq) { return sq & 7; }
 constexpr int rank_of(int sq) { return sq >> 3; }
 constexpr int make_square(int file, int rank) { return rank * 8 + file; }
 constexpr uint64_t bit_of(int sq) { return uint64_t{1} << sq; }
+
+// Bit scans and counts of a set. A 32-bit x86 program has no 64-bit instruction for them, and GCC would
+// call a library routine for each; there they work on the two 32-bit halves. An empty set gives 64 for
+// the lowest square and -1 for the highest, as the 64-bit instructions do.
+#if UINTPTR_MAX > 0xFFFFFFFFu
 inline int lowest_square(uint64_t b) { return std::countr_zero(b); }
-inline int popcount(uint64_t b) { return std::popcount(b); }
+inline int highest_square(uint64_t b) { return 63 - std::countl_zero(b); }
+#else
+inline int lowest_square(uint64_t b) {
+    const uint32_t low = static_cast<uint32_t>(b);
+    return low ? std::countr_zero(low) : 32 + std::countr_zero(static_cast<uint32_t>(b >> 32));
+}
+inline int highest_square(uint64_t b) {
+    const uint32_t high = static_cast<uint32_t>(b >> 32);
+    return high ? 63 - std::countl_zero(high) : 31 - std::countl_zero(static_cast<uint32_t>(b));
+}
+#endif
+
+// Without the hardware count, the library call would be a fifth of the evaluation's time: the bits are
+// summed in parallel, in 32-bit halves that every x86 processor adds in one instruction.
+inline int popcount(uint64_t b) {
+#ifdef __POPCNT__
+    return std::popcount(b);
+#else
+    uint32_t low = static_cast<uint32_t>(b), high = static_cast<uint32_t>(b >> 32);
+    low -= (low >> 1) & 0x55555555u;
+    high -= (high >> 1) & 0x55555555u;
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    // Each byte of either half counts at most 8, so the sum of both fits in a byte.
+    const uint32_t bytes = ((low + (low >> 4)) & 0x0F0F0F0Fu) + ((high + (high >> 4)) & 0x0F0F0F0Fu);
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+#endif
+}
 
 constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
 constexpr uint64_t FILES_B_TO_H = 0xFEFEFEFEFEFEFEFEULL;

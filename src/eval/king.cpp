@@ -58,10 +58,10 @@ template <Colour Us> PackedScore evaluate_king(const EvalWork &w, const PawnEntr
         // The rook nearest the side's first rank, the lower file first: the exact mirror for both colours
         // (two Black rooks on the eighth rank are taken a-file first, as White's on the first).
         const int rook =
-            Us == White ? std::countr_zero(trapped) : std::countr_zero(__builtin_bswap64(trapped)) ^ 56;
+            Us == White ? lowest_square(trapped) : lowest_square(__builtin_bswap64(trapped)) ^ 56;
         const uint64_t front = (Us == White ? front_span_white[rook] : front_span_black[rook]) & our_pawns;
         if (front) {
-            const int pawn = Us == White ? std::countr_zero(front) : 63 - std::countl_zero(front);
+            const int pawn = Us == White ? lowest_square(front) : highest_square(front);
             score += make_score(10 * S::relative_rank(pawn) - 60, 0);
         }
     }

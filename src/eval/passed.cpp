@@ -31,7 +31,7 @@ constexpr int RACE_BASE = 150, RACE_PER_RANK = 50;
 constexpr int KPK_WIN_BASE = 250, KPK_WIN_PER_RANK = 75;
 
 template <Colour Us> inline int most_advanced(uint64_t pawns) {
-    return Us == White ? 63 - std::countl_zero(pawns) : std::countr_zero(pawns);
+    return Us == White ? highest_square(pawns) : lowest_square(pawns);
 }
 
 inline uint64_t king_corner(int corner) { return bit_of(corner) | king_attacks[corner]; }
@@ -50,7 +50,7 @@ template <Colour Us> int best_unstoppable(const PawnEntry &pawns, bool us_to_mov
     int best = 0;
     for (uint64_t files = Us == White ? pawns.white_passed_files : pawns.black_passed_files; files;
          files &= files - 1) {
-        const uint64_t on_file = our_pawns & file_mask(std::countr_zero(files));
+        const uint64_t on_file = our_pawns & file_mask(lowest_square(files));
         if (!on_file) continue;
         const int s = most_advanced<Us>(on_file);
         const bool unstoppable =
@@ -107,7 +107,7 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
             v = 0;
         } else if (one_pawn) {
             // A pawn on its first or last rank (a hand-made position) is never a table win.
-            const int pawn = std::countr_zero(white_pawns);
+            const int pawn = lowest_square(white_pawns);
             const bool win = StM == White ? kpk_mover_wins(wk, bk, pawn) : kpk_waiter_wins(wk, bk, pawn);
             v = win ? KPK_WIN_PER_RANK * rank_of(pawn) + KPK_WIN_BASE + endgame(st.pst) : 0;
         }
@@ -119,7 +119,7 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
             v = 0;
         } else if (one_pawn) {
             // The board turned by 180 degrees with the colours swapped gives a White pawn.
-            const int pawn = 63 - std::countr_zero(black_pawns);
+            const int pawn = 63 - lowest_square(black_pawns);
             const bool win = StM == Black ? kpk_mover_wins(63 - bk, 63 - wk, pawn)
                                           : kpk_waiter_wins(63 - bk, 63 - wk, pawn);
             v = win ? endgame(st.pst) - KPK_WIN_PER_RANK * rank_of(pawn) - KPK_WIN_BASE : 0;
@@ -145,7 +145,7 @@ PackedScore evaluate_passed_pawns(const EvalWork &w, const PawnEntry &pawns, uin
     PackedScore score = 0;
     for (uint64_t files = Us == White ? pawns.white_passed_files : pawns.black_passed_files; files;
          files &= files - 1) {
-        const uint64_t on_file = our_pawns & file_mask(std::countr_zero(files));
+        const uint64_t on_file = our_pawns & file_mask(lowest_square(files));
         if (!on_file) continue;
         const int s = most_advanced<Us>(on_file);
         const int r = S::relative_rank(s);

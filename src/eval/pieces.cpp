@@ -93,7 +93,7 @@ template <Colour Us> inline uint64_t front_span(int sq) {
 }
 // The square of the set nearest to the side's first rank (a non-empty set).
 template <Colour Us> inline int nearest_square(uint64_t set) {
-    return Us == White ? std::countr_zero(set) : 63 - std::countl_zero(set);
+    return Us == White ? lowest_square(set) : highest_square(set);
 }
 
 void init_eval_work(EvalWork &w) {
@@ -150,7 +150,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     auto xray = [&](int from, uint64_t slider_line, uint64_t king_line, const XrayTable &table) {
         const uint64_t blocker = slider_line & king_line;
         if (!blocker) return;
-        const int sq = std::countr_zero(blocker);
+        const int sq = lowest_square(blocker);
         w.xray_blockers[Us] |= blocker;
         pin_source[sq] = static_cast<uint8_t>(from);
         score += table.value[board.mailbox[sq] ^ colour_swap];
@@ -167,7 +167,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     };
 
     for (uint64_t b = our_queens; b; b &= b - 1) {
-        const int sq = std::countr_zero(b);
+        const int sq = lowest_square(b);
         const uint64_t diagonal = bishop_attacks(sq), straight = rook_attacks(sq), a = diagonal | straight;
         w.attacks[Us] |= a;
         if (a & their_king)
@@ -194,7 +194,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     }
 
     for (uint64_t b = our_rooks; b; b &= b - 1) {
-        const int sq = std::countr_zero(b);
+        const int sq = lowest_square(b);
         const uint64_t a = rook_attacks(sq);
         w.attacks[Us] |= a;
         if (a & their_king)
@@ -267,7 +267,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     }
 
     for (uint64_t b = bb[W_LIGHT_BISHOP + ours_off] | bb[W_DARK_BISHOP + ours_off]; b; b &= b - 1) {
-        const int sq = std::countr_zero(b);
+        const int sq = lowest_square(b);
         const uint64_t a = bishop_attacks(sq);
         w.attacks[Us] |= a;
         if (a & their_king)
@@ -307,7 +307,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     }
 
     for (uint64_t b = bb[W_KNIGHT + ours_off]; b; b &= b - 1) {
-        const int sq = std::countr_zero(b);
+        const int sq = lowest_square(b);
         const uint64_t a = knight_attacks[sq];
         w.attacks[Us] |= a;
         if (a & their_king) w.checkers[Us] |= bit_of(sq);

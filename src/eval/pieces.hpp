@@ -40,18 +40,8 @@ template <Colour Us> inline uint64_t pawn_attack_set(uint64_t pawns) {
         return ((pawns & FILES_B_TO_H) >> 9) | ((pawns & FILES_A_TO_G) >> 7);
 }
 
-// The number of squares in a set, inline: without a hardware popcount the library call would be a fifth
-// of the evaluation's time.
-inline int count_squares(uint64_t b) {
-#ifdef __POPCNT__
-    return std::popcount(b);
-#else
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
-#endif
-}
+// The number of squares in a set.
+inline int count_squares(uint64_t b) { return popcount(b); }
 
 // Sets the pawn part of the work record: pawn attacks, pawn checks and the king zones.
 void init_eval_work(EvalWork &w);

@@ -9,10 +9,30 @@ namespace zephalin {
 
 // Milliseconds of a wall clock that only moves forward.
 int64_t wall_clock_ms();
+
+// A 32-bit millisecond counter widened to 64 bits. Each reading adds the time since the one before, so
+// the counter's wrap (after 49.7 days) is crossed as long as it is read at least once in that time.
+struct MillisecondCounter {
+    uint32_t last = 0;
+    int64_t total = 0;
+    bool started = false;
+    int64_t read(uint32_t raw) {
+        if (started)
+            total += static_cast<uint32_t>(raw - last);
+        else
+            total = raw;
+        started = true;
+        last = raw;
+        return total;
+    }
+};
+
 // Processor time (kernel plus user) used by this process so far, in microseconds.
 int64_t platform_cpu_time_us();
 // The number of processors the system reports.
 int platform_processor_count();
+// The physical memory of the machine in bytes, or 0 when the system does not tell.
+uint64_t platform_physical_memory_bytes();
 // Ask for a 1 ms timer resolution during a search and give it back afterwards (no-ops here).
 void timer_resolution_begin();
 void timer_resolution_end();

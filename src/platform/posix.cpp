@@ -47,6 +47,12 @@ int platform_processor_count() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+uint64_t platform_physical_memory_bytes() {
+    long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
 void timer_resolution_begin() {}
 void timer_resolution_end() {}
 

@@ -1,5 +1,6 @@
 #include "search/trans.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -73,18 +74,40 @@ uint8_t trans_age = 0;
 bool trans_allocated = false;
 alignas(64) PvEntry pv_table[PV_TABLE_SIZE];
 TransAllocator trans_allocator = trans_calloc;
+uint64_t trans_physical_memory = 0;
 
 void *trans_calloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
 
+namespace {
+
+// The most entries the machine can hold: half its physical memory (the rest belongs to the system and
+// the other programs; the table is touched all over when it is cleared, so overcommitted memory would
+// have to be there too), and half the address space, 2 GB in a 32-bit process.
+uint64_t machine_entry_limit() {
+    uint64_t bytes = trans_physical_memory != 0 ? trans_physical_memory / 2 : UINT64_MAX;
+    const uint64_t address_space_half = static_cast<uint64_t>(SIZE_MAX / 2) + 1;
+    if (bytes > address_space_half) bytes = address_space_half;
+    const uint64_t entries = std::bit_floor(bytes / sizeof(TransEntry));
+    return entries > TRANS_MIN_ENTRIES ? entries : TRANS_MIN_ENTRIES;
+}
+
+} // namespace
+
 int trans_resize(int megabytes) {
     if (megabytes < TRANS_MIN_MEGABYTES) megabytes = TRANS_MIN_MEGABYTES;
-    uint64_t power = std::bit_floor(static_cast<uint64_t>(megabytes));
-    uint64_t count = power * 65536;
-    if (count > TRANS_MAX_ENTRIES) count = TRANS_MAX_ENTRIES;
+    // All in 64 bits: 16384 MB is 2^34 bytes, more than a 32-bit size can count.
+    uint64_t count = std::bit_floor(static_cast<uint64_t>(megabytes)) * 65536;
+    count = std::min({count, TRANS_MAX_ENTRIES, machine_entry_limit()});
 
     // One bucket more than the table needs, so that every bucket can start on a cache line of its own
     // whatever alignment the allocator gives: a bucket across two lines costs every probe two misses.
-    void *memory = trans_allocator(count + TRANS_BUCKET_SIZE, sizeof(TransEntry));
+    // A size the allocator refuses is halved, as long as that still gives more than the table in use.
+    void *memory = nullptr;
+    for (;;) {
+        memory = trans_allocator(static_cast<std::size_t>(count + TRANS_BUCKET_SIZE), sizeof(TransEntry));
+        if (memory != nullptr || count / 2 <= trans_entry_count || count / 2 < TRANS_MIN_ENTRIES) break;
+        count /= 2;
+    }
     if (memory != nullptr) {
         if (trans_allocated) std::free(trans_memory);
         trans_memory = memory;

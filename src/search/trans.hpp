@@ -51,8 +51,11 @@ extern uint8_t trans_age;
 extern bool trans_allocated; // the table lives on the heap (before the first resize it is a static one)
 extern PvEntry pv_table[PV_TABLE_SIZE];
 
-// Allocates the table used by the search; start-up and setoption call it. When the allocation fails the
-// previous table stays in use (emptied, as after any resize). Returns the size in use, in megabytes.
+// Allocates the table used by the search; start-up and setoption call it. The size is the largest power
+// of two of megabytes not above the request that the machine can hold: at most half the physical memory
+// and half the address space. When the allocator refuses it, each half is tried that is still larger
+// than the table in use; when none is granted, the table in use stays (emptied, as after any resize).
+// Returns the size in use, in megabytes.
 int trans_resize(int megabytes);
 void trans_clear();
 void trans_next_age();
@@ -61,6 +64,9 @@ void trans_next_age();
 using TransAllocator = void *(*)(std::size_t count, std::size_t size);
 extern TransAllocator trans_allocator;
 void *trans_calloc(std::size_t count, std::size_t size); // the allocator the engine runs with
+// The machine's physical memory in bytes, which the table must leave room beside; 0 when unknown. The
+// shell sets it from the platform at start-up; tests set it to stand for another machine.
+extern uint64_t trans_physical_memory;
 
 void trans_store_lower(uint64_t key, uint32_t move, int depth, int value);
 void trans_store_upper(uint64_t key, int depth, int value);

@@ -83,12 +83,18 @@ int32_t token_value_32(const Token &token) {
 // A clock in milliseconds to microseconds; a negative clock is read as no time left.
 int64_t clock_us(int64_t ms) { return std::clamp<int64_t>(ms, 0, MAX_CLOCK_MS) * 1000; }
 
-// 1 - e^(-T / 20 s): short clocks are used as if they were shorter still.
+// 1 - e^(-T / 20 s): short clocks are used as if they were shorter still. The factor is held in single
+// precision. The 64-bit program forms the product in single precision too; the 32-bit ones form it
+// exactly (a clock under 2^27 us times a 24-bit factor fits a double, so x87 and SSE2 agree).
 int64_t rescale_clock(int64_t t) {
     if (t < SHORT_CLOCK_US) return 0;
     if (t >= LONG_CLOCK_US) return t;
     float factor = static_cast<float>(1.0 - std::exp(-5e-8 * static_cast<double>(t)));
+#if defined(__x86_64__) || defined(_M_X64)
     return static_cast<int64_t>(static_cast<float>(t) * factor);
+#else
+    return static_cast<int64_t>(static_cast<double>(t) * static_cast<double>(factor));
+#endif
 }
 
 } // namespace

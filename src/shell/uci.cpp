@@ -165,6 +165,7 @@ void init_engine_tables() {
     // A search made of White moves reaches the supervisor through the board's poll.
     move_poll = poll_search;
     init_pawn_hash();
+    trans_physical_memory = platform_physical_memory_bytes();
     trans_resize(HASH_DEFAULT_MB);
     reset_history();
     init_capture_order();

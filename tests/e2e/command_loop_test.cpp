@@ -6,14 +6,16 @@
 
 #include "engine_process.hpp"
 
+using zephalin_test::engine_path;
+using zephalin_test::engine_variant;
 using zephalin_test::EngineProcess;
 
 TEST(CommandLoop, BannerIsFiveLinesEndingEmpty) {
-    EngineProcess engine(ZEPHALIN_ENGINE, false);
+    EngineProcess engine(engine_path(), false);
     auto banner = engine.read_until("");
     ASSERT_FALSE(engine.timed_out());
     ASSERT_EQ(banner.size(), 5u);
-    EXPECT_EQ(banner[0], "Zephalin 1.0 x64");
+    EXPECT_EQ(banner[0], "Zephalin 1.0 " + engine_variant());
     // "Mmm dd yyyy hh:mm:ss"
     ASSERT_EQ(banner[1].size(), 20u) << banner[1];
     EXPECT_NE(banner[1][4], ' ');
@@ -35,7 +37,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());
-    EXPECT_EQ(lines[0], "id name Zephalin 1.0 x64");
+    EXPECT_EQ(lines[0], "id name Zephalin 1.0 " + engine_variant());
     EXPECT_EQ(lines[1].rfind("id author ", 0), 0u) << lines[1];
     for (int i = 2; i < 6; ++i) EXPECT_EQ(lines[i].rfind("id ", 0), 0u) << lines[i];
     for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(lines[6 + i], options[i]);
@@ -98,7 +100,7 @@ TEST(CommandLoop, CrLfLinesAreTheSameCommands) {
     engine.send_raw("uci\r\n");
     auto lines = engine.read_until("uciok");
     ASSERT_FALSE(engine.timed_out());
-    EXPECT_EQ(lines.front(), "id name Zephalin 1.0 x64");
+    EXPECT_EQ(lines.front(), "id name Zephalin 1.0 " + engine_variant());
     // The moves word and the last move keep their meaning: Black is to move after e2e4.
     engine.send_raw("position startpos moves e2e4\r\n");
     engine.send_raw("go infinite\r\n");

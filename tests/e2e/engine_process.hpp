@@ -1,7 +1,7 @@
 // Runs the built engine as a child process over pipes, the way a GUI does, for end-to-end tests.
 // Every read has a timeout, so an engine that hangs fails the test instead of stalling it.
 //
-//   EngineProcess engine;                       // starts ZEPHALIN_ENGINE
+//   EngineProcess engine;                       // starts engine_path()
 //   engine.send("uci");
 //   auto lines = engine.read_until("uciok");    // every line up to and including "uciok"
 //   engine.send("quit");
@@ -17,11 +17,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zephalin_test {
+
+// The engine under test: the one this build made, unless ZEPHALIN_E2E_ENGINE names another program to
+// start (a Windows build's runs its program under Wine this way), whose build variant word is then
+// ZEPHALIN_E2E_VARIANT.
+inline const char *engine_path() {
+    const char *path = std::getenv("ZEPHALIN_E2E_ENGINE");
+    return path && *path ? path : ZEPHALIN_ENGINE;
+}
+inline std::string engine_variant() {
+    const char *variant = std::getenv("ZEPHALIN_E2E_VARIANT");
+    return variant && *variant ? variant : "x64";
+}
 
 class EngineProcess {
   public:
@@ -29,7 +42,7 @@ class EngineProcess {
 
     // Starts the engine at path (by default the one this build made) and reads past its banner,
     // which ends with an empty line.
-    explicit EngineProcess(const char *path = ZEPHALIN_ENGINE, bool skip_banner = true) {
+    explicit EngineProcess(const char *path = engine_path(), bool skip_banner = true) {
         signal(SIGPIPE, SIG_IGN); // a write to an engine that has ended must fail, not kill the test
         int to_engine[2], from_engine[2];
         if (pipe(to_engine) != 0 || pipe(from_engine) != 0) return;

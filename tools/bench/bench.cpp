@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cinttypes>
 #include <cstdio>
@@ -91,9 +94,10 @@ class CapturedOutput {
     const char *end() {
         std::fflush(stdout);
         dup2(saved_, 1);
-        off_t size = lseek(fileno(file_), 0, SEEK_CUR);
+        long size = lseek(fileno(file_), 0, SEEK_CUR);
         if (size >= REPORT_BUFFER_SIZE) size = REPORT_BUFFER_SIZE - 1;
-        ssize_t n = pread(fileno(file_), text_, size, 0);
+        lseek(fileno(file_), 0, SEEK_SET);
+        long n = size > 0 ? read(fileno(file_), text_, static_cast<unsigned>(size)) : 0;
         text_[n > 0 ? n : 0] = '\0';
         return text_;
     }
@@ -153,7 +157,12 @@ bool read_report(const char *text, SearchResult &result) {
 // A search polls its input for commands; the bench gives it an input that stays open and empty.
 bool quiet_input() {
     int fds[2];
+#ifdef _WIN32
+    // A Windows pipe, which the engine's input test can peek at.
+    if (_pipe(fds, 4096, _O_BINARY) != 0) return false;
+#else
     if (pipe(fds) != 0) return false;
+#endif
     if (dup2(fds[0], 0) < 0) return false;
     close(fds[0]);
     return true; // the write end stays open for the life of the process
