@@ -4,8 +4,6 @@
 #include <cstdint>
 
 #include "board/types.hpp"
-#include "eval/material.hpp"
-#include "eval/pawns.hpp"
 
 namespace zephalin {
 
@@ -44,14 +42,5 @@ int kbnk_corner_distance(int lone_king);
 // lower/upper: a window from the view of the side that made the last move; move: its low 15 bits (0 at the
 // root). The outcome is in the current PlyState (eval, positional, flags, lazy_count, the attack sets).
 void evaluate(int32_t lower, int32_t upper, uint32_t move);
-
-// Asks for the entries evaluate reads first (the cache entry, the pawn entry and the material entry) for
-// the position of record p, so that the three loads are under way together before evaluate needs them.
-inline void prefetch_eval_entries(const PlyState &p) {
-    __builtin_prefetch(&eval_cache[p.key & EVAL_CACHE_MASK]);
-    __builtin_prefetch(&pawn_hash[p.pawn_key & PAWN_HASH_MASK]);
-    const int index = material_index(p.material);
-    if (index < MATERIAL_TABLE_SIZE) __builtin_prefetch(&material_table[index]);
-}
 
 } // namespace zephalin

@@ -43,11 +43,10 @@ constexpr int EVASION_LIST_SIZE = MOVE_LIST_SIZE + 1;
 inline PlyState &here() { return *board.state; }
 
 // Makes a move of the node. The child reads its table bucket first, so the bucket is asked for now and
-// arrives while the child's position is evaluated; the evaluation's own entries are asked for with it.
+// arrives while the child's position is evaluated.
 template <Colour Us> inline void make_child(uint32_t m) {
     make_move<Us>(m);
     __builtin_prefetch(trans_bucket(board.state->key));
-    prefetch_eval_entries(*board.state);
 }
 inline uint16_t move15(uint32_t m) { return static_cast<uint16_t>(m & MOVE_MASK); }
 
