@@ -18,8 +18,9 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -f
        -Isrc -Wall -Wextra)
 mkdir -p "$out/obj" "$out/corpus" "$out/findings"
 
-# The engine's sources, without its main, each compiled once and again only when it changed.
-find src -name '*.cpp' ! -path src/main.cpp | sort >"$out/sources"
+# The engine's sources, without its main and the Windows platform file, each compiled once and again only
+# when it changed.
+find src -name '*.cpp' ! -path src/main.cpp ! -path src/platform/windows.cpp | sort >"$out/sources"
 export cxx out
 export flags_text="${flags[*]}"
 xargs -P "$jobs" -I{} bash -c '

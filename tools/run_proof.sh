@@ -23,6 +23,7 @@ install() {
     command -v x86_64-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-x86-64-win32)
     command -v i686-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-i686-win32)
     [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+    command -v python3 >/dev/null || missing+=(python3) # the console test types into a pseudo-terminal
     dpkg -s wine64 >/dev/null 2>&1 || missing+=(wine wine64)
     local i386=()
     dpkg -s wine32:i386 >/dev/null 2>&1 || { missing+=(wine32:i386); i386=(i386); }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -102,14 +101,6 @@ bool input_pending() {
     pollfd fd{0, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return false;
     return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-void emit(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fflush(stdout);
 }
 
 } // namespace zephalin

@@ -5,7 +5,6 @@
 #include <io.h>
 #include <mmsystem.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +13,9 @@
 namespace zephalin {
 
 namespace {
+
+// Lines end in a line feed alone, as on every other system; GUIs read either ending.
+const int output_mode = _setmode(_fileno(stdout), _O_BINARY);
 
 // timeGetTime wraps after 49.7 days; the widened clock carries on across the wrap.
 MillisecondCounter wall_clock;
@@ -285,20 +287,6 @@ bool input_pending() {
     default:
         return true;
     }
-}
-
-void emit(const char *format, ...) {
-    // Lines end in a line feed alone, as on every other system; GUIs read either ending.
-    static bool binary_output = false;
-    if (!binary_output) {
-        _setmode(_fileno(stdout), _O_BINARY);
-        binary_output = true;
-    }
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fflush(stdout);
 }
 
 } // namespace zephalin
