@@ -7,6 +7,7 @@
 #include <io.h>
 #endif
 
+#include <cstring>
 #include <string>
 
 #include "board/types.hpp"
@@ -107,4 +108,30 @@ TEST(SearchDriver, EasyMoveFromTheTableMustBeLegal) {
     std::string out = dispatch("go depth 9 wtime 60000 btime 60000");
     EXPECT_EQ(out.find("bestmove e2d3"), std::string::npos) << out;
     EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+}
+
+// The table is emptied at a new game only when something was stored since it was last emptied; whatever
+// a search wrote, with a store or a probe, is gone after the next new game, and the same search follows.
+TEST(SearchDriver, NewGameAfterASearchFindsAnEmptyTable) {
+    QuietInput quiet;
+    init_engine_tables();
+    new_game();
+    dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
+    const std::string first = dispatch("go depth 7");
+    new_game();
+    static const TransEntry empty{};
+    for (uint64_t i = 0; i < trans_entry_count; ++i)
+        ASSERT_EQ(std::memcmp(&trans_table[i], &empty, sizeof empty), 0) << i;
+    new_game(); // nothing to clear this time
+    dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
+    const std::string second = dispatch("go depth 7");
+    // The reports differ only in their times; the final line with the node count must not.
+    auto last_info = [](const std::string &out) {
+        const std::size_t end = out.rfind("\nbestmove");
+        const std::size_t begin = out.rfind("info depth", end);
+        std::string line = out.substr(begin, end - begin);
+        const std::size_t time = line.find(" time ");
+        return line.substr(0, time);
+    };
+    EXPECT_EQ(last_info(first), last_info(second));
 }

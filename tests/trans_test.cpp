@@ -141,6 +141,28 @@ TEST_F(TransTable, RefusedSizeFallsBackToTheLargestGranted) {
     EXPECT_EQ(trans_mask, 1 * MB - 4);
 }
 
+// A clear skips a table that nothing was stored in since the last one, so each kind of store must leave
+// its mark: after one store of any kind and a clear, the table is empty again.
+TEST_F(TransTable, ClearAfterAnyOneStoreEmptiesTheTable) {
+    struct Case {
+        const char *name;
+        void (*store)();
+    };
+    static const Case cases[] = {
+        {"lower", [] { trans_store_lower(KEY_A, 0x0123, 3, 10); }},
+        {"upper", [] { trans_store_upper(KEY_A, 3, 10); }},
+        {"cut upper", [] { trans_store_cut_upper(3, 10); }},
+        {"all lower", [] { trans_store_all_lower(0x0123, 3, 10); }},
+        {"exact", [] { trans_store_exact(0x0123, 3, 10); }},
+    };
+    for (const Case &c : cases) {
+        trans_clear();
+        c.store();
+        trans_clear();
+        EXPECT_TRUE(entry_is_zero(bucket()[0])) << c.name;
+    }
+}
+
 TEST_F(TransTable, FailedAllocationKeepsThePreviousTable) {
     trans_resize(8);
     TransEntry *before = trans_table;

@@ -18,6 +18,11 @@ alignas(64) TransEntry fallback_table[TRANS_MIN_ENTRIES];
 constexpr std::uintptr_t BUCKET_BYTES = TRANS_BUCKET_SIZE * sizeof(TransEntry);
 static_assert(alignof(fallback_table) >= BUCKET_BYTES);
 void *trans_memory = nullptr; // the heap block that holds the table, once there is one
+// Whether some entry may have been written since the table was last emptied: every store sets it (a probe
+// writes only the entry that ends it, and an empty entry ends no probe). A table that no store has written
+// since is still empty and is not cleared again, so start-up, and new games without a search between
+// them, touch none of its memory.
+bool trans_written = false;
 
 // Entries from earlier searches go first (the most recent earlier search first), then shallower ones.
 inline int replacement_score(const TransEntry &e) {
@@ -116,6 +121,7 @@ int trans_resize(int megabytes) {
         trans_entry_count = count;
         trans_mask = count - TRANS_BUCKET_SIZE;
         trans_allocated = true;
+        trans_written = false; // the allocator's memory comes zeroed
         std::memset(pv_table, 0, sizeof(pv_table));
         trans_age = 0;
     } else {
@@ -126,7 +132,8 @@ int trans_resize(int megabytes) {
 }
 
 void trans_clear() {
-    std::memset(trans_table, 0, trans_entry_count * sizeof(TransEntry));
+    if (trans_written) std::memset(trans_table, 0, trans_entry_count * sizeof(TransEntry));
+    trans_written = false;
     std::memset(pv_table, 0, sizeof(pv_table));
     trans_age = 0;
 }
@@ -141,6 +148,7 @@ namespace {
 template <bool Lower, bool Marked> void store_bound(uint64_t key, uint32_t move, int depth, int value) {
     constexpr uint8_t present = Lower ? TRANS_LOWER : TRANS_UPPER;
     constexpr uint8_t mark = Lower ? TRANS_LOWER_ALL : TRANS_UPPER_CUT;
+    trans_written = true;
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
@@ -183,6 +191,7 @@ void trans_store_all_lower(uint32_t move, int depth, int value) {
 
 void trans_store_exact(uint32_t move, int depth, int value) {
     pv_table_store(move, depth, value);
+    trans_written = true;
     const uint64_t key = board.state->key;
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
