@@ -15,7 +15,7 @@ namespace zephalin {
 namespace {
 
 // Lines end in a line feed alone, as on every other system; GUIs read either ending.
-const int output_mode = _setmode(_fileno(stdout), _O_BINARY);
+[[maybe_unused]] const int output_mode = _setmode(_fileno(stdout), _O_BINARY);
 
 // timeGetTime wraps after 49.7 days; the widened clock carries on across the wrap.
 MillisecondCounter wall_clock;
@@ -171,7 +171,11 @@ DWORD WINAPI input_reader(void *) {
     }
 }
 
+// Tried once: a thread that could not be started is not tried again at every poll.
 bool start_reader_thread() {
+    static bool tried = false;
+    if (tried) return false;
+    tried = true;
     InitializeCriticalSection(&input_lock);
     input_arrived = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (input_arrived == nullptr) return false;
