@@ -14,9 +14,8 @@ namespace {
 
 // Until the first resize, and whenever no heap table could be had, the search uses this smallest table.
 // It lies in zero-initialised storage, so it costs no memory until it is written.
-alignas(64) TransEntry fallback_table[TRANS_MIN_ENTRIES];
 constexpr std::uintptr_t BUCKET_BYTES = TRANS_BUCKET_SIZE * sizeof(TransEntry);
-static_assert(alignof(fallback_table) >= BUCKET_BYTES);
+alignas(BUCKET_BYTES) TransEntry fallback_table[TRANS_MIN_ENTRIES];
 void *trans_memory = nullptr; // the heap block that holds the table, once there is one
 // Whether some entry may have been written since the table was last emptied: every store sets it (a probe
 // writes only the entry that ends it, and an empty entry ends no probe). A table that no store has written
