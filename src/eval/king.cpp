@@ -69,8 +69,8 @@ template <Colour Us> PackedScore evaluate_king(const EvalWork &w, const PawnEntr
     const PackedScore shelter = Us == White ? pawns.white_shelter : pawns.black_shelter;
     int danger = king_attack_danger(w.king_attackers[Us], w.king_attack_weight[Us]) + opening(shelter);
     if (!bb[W_QUEEN + theirs_off]) {
-        const int pieces = count_squares(bb[W_KNIGHT + theirs_off] | bb[W_LIGHT_BISHOP + theirs_off] |
-                                         bb[W_DARK_BISHOP + theirs_off] | bb[W_ROOK + theirs_off]);
+        const int pieces = popcount(bb[W_KNIGHT + theirs_off] | bb[W_LIGHT_BISHOP + theirs_off] |
+                                    bb[W_DARK_BISHOP + theirs_off] | bb[W_ROOK + theirs_off]);
         danger = danger * pieces / 8;
     }
     score -= make_score(danger, 0);

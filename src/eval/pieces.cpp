@@ -144,7 +144,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
 
     PackedScore score = 0;
     const uint64_t squares_in_front = Us == White ? our_pawns << 8 : our_pawns >> 8;
-    score -= count_squares(squares_in_front & board.occupied) * BLOCKED_PAWN;
+    score -= popcount(squares_in_front & board.occupied) * BLOCKED_PAWN;
 
     // The single piece between a slider and the enemy king: both attack sets along that line meet on it.
     auto xray = [&](int from, uint64_t slider_line, uint64_t king_line, const XrayTable &table) {
@@ -178,7 +178,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
             xray(sq, straight, rook_attacks(their_king_square), XRAY_QUEEN_STRAIGHT);
         hit_king_zone(a, QUEEN_KING_WEIGHT);
         if (a & own_zone) score += make_score(5, 2);
-        score += count_squares(a & queen_area) * make_score(2, 2);
+        score += popcount(a & queen_area) * make_score(2, 2);
         if (a & loose) score += make_score(4, 4);
         if (bit_of(sq) & their_pawn_attacks) {
             score += make_score(-8, -12);
@@ -203,7 +203,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
             xray(sq, a, rook_attacks(their_king_square), XRAY_ROOK);
         hit_king_zone(a, ROOK_KING_WEIGHT);
         if (a & own_zone) score += make_score(3, 1);
-        score += count_squares(a & rook_area) * make_score(2, 3);
+        score += popcount(a & rook_area) * make_score(2, 3);
         if (a & undefended_pawns) score += make_score(2, 3);
         if (a & (their_knights | their_bishops) & ~their_pawn_attacks) score += make_score(4, 5);
         if (a & their_queens) {
@@ -276,7 +276,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
             xray(sq, a, bishop_attacks(their_king_square), XRAY_BISHOP);
         hit_king_zone(a, BISHOP_KING_WEIGHT);
         if (a & own_zone) score += make_score(2, 1);
-        score += count_squares(a & minor_area & forward_ranks<Us>(sq)) * make_score(5, 5);
+        score += popcount(a & minor_area & forward_ranks<Us>(sq)) * make_score(5, 5);
         if (a & undefended_pawns) score += make_score(3, 4);
         if (a & their_knights & ~their_pawn_attacks) score += make_score(5, 5);
         if (a & their_heavies) {
@@ -290,7 +290,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
 
         const bool dark = (bit_of(sq) & DARK_SQUARES) != 0;
         const uint64_t colour = dark ? DARK_SQUARES : ~DARK_SQUARES;
-        score += count_squares(undefended_pawns & colour & backward_ranks<Us>(sq)) * make_score(0, 2);
+        score += popcount(undefended_pawns & colour & backward_ranks<Us>(sq)) * make_score(0, 2);
         const int own_weight = Us == White ? (dark ? pawns.white_dark_pawns : pawns.white_light_pawns)
                                            : (dark ? pawns.black_dark_pawns : pawns.black_light_pawns);
         const int their_weight = Us == White ? (dark ? pawns.black_dark_pawns : pawns.black_light_pawns)
@@ -316,7 +316,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
             w.king_attack_weight[Them] += KNIGHT_KING_WEIGHT;
         }
         if (a & (own_zone | our_king)) score += make_score(4, 2);
-        score += count_squares(a & minor_area & forward_ranks<Us>(sq)) * make_score(6, 8);
+        score += popcount(a & minor_area & forward_ranks<Us>(sq)) * make_score(6, 8);
         if (a & undefended_pawns) score += make_score(3, 4);
         if (a & their_bishops & ~their_pawn_attacks) score += make_score(5, 5);
         if (a & their_heavies) {

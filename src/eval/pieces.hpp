@@ -40,9 +40,6 @@ template <Colour Us> inline uint64_t pawn_attack_set(uint64_t pawns) {
         return ((pawns & FILES_B_TO_H) >> 9) | ((pawns & FILES_A_TO_G) >> 7);
 }
 
-// The number of squares in a set.
-inline int count_squares(uint64_t b) { return popcount(b); }
-
 // Sets the pawn part of the work record: pawn attacks, pawn checks and the king zones.
 void init_eval_work(EvalWork &w);
 

@@ -7,7 +7,6 @@
 #include "board/make_move.hpp"
 #include "board/see.hpp"
 #include "board/types.hpp"
-#include "eval/attack_pass.hpp"
 #include "eval/evaluate.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
@@ -169,10 +168,10 @@ void print_best_move() {
         return;
     }
     play_move(best_move);
+    // The evaluation fills the new position's attack sets, which the legality test reads. The ponder
+    // move may come from an earlier line of another best move: a GUI gets it only when it can be played
+    // after this one.
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
-    // The ponder move may come from an earlier line of another best move: a GUI gets it only when it can
-    // be played after this one.
-    attack_pass();
     const uint32_t ponder_after_best = move_is_legal(ponder_move) ? ponder_move : 0;
     take_back_move(best_move);
     emit("bestmove %s ponder %s\n", move_to_text(best_move, best), move_to_text(ponder_after_best, ponder));
