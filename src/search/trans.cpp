@@ -19,8 +19,8 @@ alignas(BUCKET_BYTES) TransEntry fallback_table[TRANS_MIN_ENTRIES];
 void *trans_memory = nullptr; // the heap block that holds the table, once there is one
 // Whether some entry may have been written since the table was last emptied: every store sets it (a probe
 // writes only the entry that ends it, and an empty entry ends no probe). A table that no store has written
-// since is still empty and is not cleared again, so start-up, and new games without a search between
-// them, touch none of its memory.
+// since is still empty and is not cleared again, so a new game right after start-up, or after another
+// new game without a search between them, costs nothing.
 bool trans_written = false;
 
 // Entries from earlier searches go first (the most recent earlier search first), then shallower ones.

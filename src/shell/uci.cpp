@@ -49,9 +49,17 @@ void print_build_date() {
 // The engine's table allocator. A calloc this large comes straight from the system, zeroed and not yet
 // touched, so the large-page hint still applies: the table is probed at random, and with small pages
 // most probes would miss the address-translation cache as well.
+// The pages are then written once, so that the system hands them over now, while the engine is being
+// set up (the GUI waits for uciok or readyok), and not one by one inside the first search, which would
+// pay for them out of its clock. The bytes written are zero, as they already were.
 void *calloc_large_pages(std::size_t count, std::size_t size) {
     void *table = trans_calloc(count, size);
-    if (table != nullptr) prefer_large_pages(table, count * size);
+    if (table == nullptr) return nullptr;
+    const std::size_t bytes = count * size;
+    prefer_large_pages(table, bytes);
+    constexpr std::size_t SMALL_PAGE = 4096; // the smallest page size of the systems served
+    volatile char *byte = static_cast<char *>(table);
+    for (std::size_t at = 0; at < bytes; at += SMALL_PAGE) byte[at] = 0;
     return table;
 }
 
