@@ -112,6 +112,10 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
         EXPECT_EQ(material_fallback(), c.value) << c.placement;
         EXPECT_EQ(material_fits_index(), c.fits) << c.placement;
         EXPECT_EQ((board.state->material & MATERIAL_IRREGULAR) != 0, !c.fits) << c.placement;
+        // The evaluation's one-pass form answers both questions alike.
+        int32_t fallback = 12345;
+        EXPECT_EQ(material_outside_index(fallback), !c.fits) << c.placement;
+        EXPECT_EQ(fallback, c.fits ? 12345 : c.value) << c.placement;
     }
 }
 

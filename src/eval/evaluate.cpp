@@ -99,11 +99,15 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
     int material, scale;
     uint8_t flags;
     const int index = material_index(p.material);
-    const bool irregular =
-        ((p.material & MATERIAL_IRREGULAR) && !material_fits_index()) || index >= MATERIAL_TABLE_SIZE;
+    int32_t fallback = 0;
+    bool irregular = (p.material & MATERIAL_IRREGULAR) && material_outside_index(fallback);
+    if (!irregular && index >= MATERIAL_TABLE_SIZE) {
+        irregular = true;
+        fallback = material_fallback();
+    }
     if (irregular) {
         const uint64_t *bb = board.piece_bb;
-        material = material_fallback();
+        material = fallback;
         scale = SCALE_UNCHANGED;
         flags = ((bb[WHITE_PIECES] & ~bb[W_PAWN] & ~bb[W_KING]) ? FLAG_WHITE_PIECES : 0) |
                 ((bb[BLACK_PIECES] & ~bb[B_PAWN] & ~bb[B_KING]) ? FLAG_BLACK_PIECES : 0);

@@ -315,16 +315,31 @@ void init_material_table() {
         material_table[index] = compute_material_entry(index);
 }
 
-int32_t material_fallback() {
-    constexpr int MINOR = 325, PAWN = 100, BISHOP_PAIR_BONUS = 50;
-    auto side = [](int off) {
-        int light = count(W_LIGHT_BISHOP + off), dark = count(W_DARK_BISHOP + off);
-        int v = (3 * count(W_QUEEN + off) + count(W_KNIGHT + off) + light + dark) * MINOR +
-                (5 * count(W_ROOK + off) + count(W_PAWN + off)) * PAWN;
-        return v + (light && dark ? BISHOP_PAIR_BONUS : 0);
-    };
-    return side(0) - side(BLACK_OFFSET);
+namespace {
+
+// The counts of one side that the index limits and the fallback balance read.
+struct BoardArmy {
+    int queens, rooks, light, dark, knights, pawns;
+    bool fits_index() const {
+        return queens <= MAX_INDEXED_QUEENS && rooks <= MAX_INDEXED_ROOKS &&
+               light <= MAX_INDEXED_BISHOPS_PER_COLOUR && dark <= MAX_INDEXED_BISHOPS_PER_COLOUR &&
+               knights <= MAX_INDEXED_KNIGHTS && pawns <= MAX_INDEXED_PAWNS;
+    }
+    int32_t value() const {
+        constexpr int MINOR = 325, PAWN = 100, BISHOP_PAIR_BONUS = 50;
+        return (3 * queens + knights + light + dark) * MINOR + (5 * rooks + pawns) * PAWN +
+               (light && dark ? BISHOP_PAIR_BONUS : 0);
+    }
+};
+
+BoardArmy board_army(int off) {
+    return {count(W_QUEEN + off), count(W_ROOK + off),   count(W_LIGHT_BISHOP + off),
+            count(W_DARK_BISHOP + off), count(W_KNIGHT + off), count(W_PAWN + off)};
 }
+
+} // namespace
+
+int32_t material_fallback() { return board_army(0).value() - board_army(BLACK_OFFSET).value(); }
 
 bool material_counts_fit_index(const PieceCounts &counts) {
     for (int off : {0, BLACK_OFFSET})
@@ -336,10 +351,13 @@ bool material_counts_fit_index(const PieceCounts &counts) {
     return true;
 }
 
-bool material_fits_index() {
-    PieceCounts counts;
-    for (int code = 0; code < 16; ++code) counts[code] = count(static_cast<PieceCode>(code));
-    return material_counts_fit_index(counts);
+bool material_fits_index() { return board_army(0).fits_index() && board_army(BLACK_OFFSET).fits_index(); }
+
+bool material_outside_index(int32_t &fallback) {
+    const BoardArmy w = board_army(0), b = board_army(BLACK_OFFSET);
+    if (w.fits_index() && b.fits_index()) return false;
+    fallback = w.value() - b.value();
+    return true;
 }
 
 } // namespace zephalin

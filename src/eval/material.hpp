@@ -58,5 +58,8 @@ using PieceCounts = int[16];
 bool material_counts_fit_index(const PieceCounts &counts);
 // The same test on the piece bitboards of the Board.
 bool material_fits_index();
+// Both at once, counting the pieces once: false when the Board's material fits the index, otherwise true
+// with material_fallback() in `fallback`.
+bool material_outside_index(int32_t &fallback);
 
 } // namespace zephalin
