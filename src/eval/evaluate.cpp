@@ -95,6 +95,8 @@ void update_gain(const PlyState &p, const PlyState &q, uint32_t move) {
 void evaluate(int32_t lower, int32_t upper, uint32_t move) {
     PlyState &p = *board.state;
     const bool white_to_move = board.white_to_move;
+    // The pawn entry is read only after the material and the cache: it is asked for now.
+    __builtin_prefetch(&pawn_hash_entry(p.pawn_key));
 
     int material, scale;
     uint8_t flags;

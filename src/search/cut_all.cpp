@@ -53,6 +53,7 @@ template <Colour Us, Deep Kind> inline Opening open_deep_node(int beta, int d) {
     if (is_draw()) return {true, 0, 0};
 
     const PlyState &node_state = here();
+    prefetch_null_child<Us>(node_state.eval, beta);
     const TransProbe probe = trans_probe<Probe>(node_state.key, d, beta - 1, beta, has_piece<Us>());
     best_move_field() = static_cast<uint16_t>(probe.move);
     if (probe.cutoff) return {true, probe.value, 0};

@@ -38,6 +38,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
     if (eval + HOPELESS_MARGIN < beta) return beta - 1;
     if (is_draw()) return 0;
 
+    prefetch_null_child<Us>(eval, beta);
     const TransProbe probe =
         trans_probe<ProbeKind::Shallow>(node_state.key, d, beta - 1, beta, has_piece<Us>());
     if (probe.cutoff) {
