@@ -341,16 +341,6 @@ BoardArmy board_army(int off) {
 
 int32_t material_fallback() { return board_army(0).value() - board_army(BLACK_OFFSET).value(); }
 
-bool material_counts_fit_index(const PieceCounts &counts) {
-    for (int off : {0, BLACK_OFFSET})
-        if (counts[W_QUEEN + off] > MAX_INDEXED_QUEENS || counts[W_ROOK + off] > MAX_INDEXED_ROOKS ||
-            counts[W_LIGHT_BISHOP + off] > MAX_INDEXED_BISHOPS_PER_COLOUR ||
-            counts[W_DARK_BISHOP + off] > MAX_INDEXED_BISHOPS_PER_COLOUR ||
-            counts[W_KNIGHT + off] > MAX_INDEXED_KNIGHTS || counts[W_PAWN + off] > MAX_INDEXED_PAWNS)
-            return false;
-    return true;
-}
-
 bool material_fits_index() { return board_army(0).fits_index() && board_army(BLACK_OFFSET).fits_index(); }
 
 bool material_outside_index(int32_t &fallback) {

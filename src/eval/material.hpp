@@ -50,13 +50,9 @@ MaterialEntry compute_material_entry(int index);
 // configurations the index cannot describe.
 int32_t material_fallback();
 
-// Piece counts by PieceCode (kings and codes 0 and 8 are ignored).
-using PieceCounts = int[16];
-// True when every count fits the index: per side at most one queen, two rooks, one bishop of each
-// square colour, two knights and eight pawns. Material that does not fit is irregular (bit 31 of
+// True when the Board's piece counts fit the index: per side at most one queen, two rooks, one bishop of
+// each square colour, two knights and eight pawns. Material that does not fit is irregular (bit 31 of
 // PlyState.material) and must never be looked up in material_table.
-bool material_counts_fit_index(const PieceCounts &counts);
-// The same test on the piece bitboards of the Board.
 bool material_fits_index();
 // Both at once, counting the pieces once: false when the Board's material fits the index, otherwise true
 // with material_fallback() in `fallback`.
