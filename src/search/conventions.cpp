@@ -27,12 +27,9 @@ void null_move_make() {
     std::memcpy(static_cast<void *>(child), parent, NULL_MOVE_COPY_BYTES);
     board.state = child;
 
-    child->key ^= side_key;
+    child->key = null_move_key(*parent);
     child->reversible += 1;
-    if (child->ep_square != 0) {
-        child->key ^= en_passant_keys[child->ep_square & 7];
-        child->ep_square = 0;
-    }
+    child->ep_square = 0;
     // No second null move in a row, and the child treats the side as having no piece.
     child->flags = parent->flags & static_cast<uint8_t>(~(FLAG_WHITE_PIECES | FLAG_BLACK_PIECES));
     child->eval = -parent->eval - NULL_MOVE_EVAL_PENALTY;

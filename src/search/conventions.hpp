@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/keys.hpp"
 #include "board/ordering.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
@@ -77,6 +78,11 @@ inline bool repetition() {
 // Passes the move to the opponent (only when not in check and the side has a piece).
 void null_move_make();
 void null_move_undo();
+// The key of the position after the null move from `s`: the other side to move, no en-passant square.
+inline uint64_t null_move_key(const PlyState &s) {
+    const uint64_t key = s.key ^ side_key;
+    return s.ep_square != 0 ? key ^ en_passant_keys[s.ep_square & 7] : key;
+}
 
 // The move-back rule: a move that takes back the piece the same side moved two half moves earlier,
 // onto an empty square, is not searched when the bound is at least 1; it scores 0.

@@ -8,7 +8,6 @@
 
 #include "board/attacks.hpp"
 #include "board/evasions.hpp"
-#include "board/keys.hpp"
 #include "board/make_move.hpp"
 #include "board/ordering.hpp"
 #include "board/picker.hpp"
@@ -52,11 +51,7 @@ template <Colour Us> inline void make_child(uint32_t m) {
 // Where the node is likely to try the null move (eval at or above beta, a piece to move), the child's
 // bucket is asked for before the node reads its own, so that the two arrive together.
 template <Colour Us> inline void prefetch_null_child(int eval, int beta) {
-    if (eval < beta || !side_has_piece<Us>()) return;
-    const PlyState &s = here();
-    uint64_t key = s.key ^ side_key;
-    if (s.ep_square != 0) key ^= en_passant_keys[s.ep_square & 7];
-    __builtin_prefetch(trans_bucket(key));
+    if (eval >= beta && side_has_piece<Us>()) __builtin_prefetch(trans_bucket(null_move_key(here())));
 }
 inline uint16_t move15(uint32_t m) { return static_cast<uint16_t>(m & MOVE_MASK); }
 
