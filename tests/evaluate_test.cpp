@@ -22,6 +22,7 @@
 #include "eval/material.hpp"
 #include "eval/pawns.hpp"
 #include "eval/tables.hpp"
+#include "search/conventions.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -531,4 +532,57 @@ TEST_F(Evaluation, ColourFlipAndAttackPass) {
     for (int n = 0; n < 1600; ++n) placed += check_symmetry(random_placement(rng, n % 4));
     EXPECT_GT(from_play, 300);
     EXPECT_GT(placed, 300);
+}
+
+// Irregular material is counted once and handed on while it stays the same: after a capture, an en-passant
+// capture or a promotion the count is redone, and a null move hands it on. Along each line every record
+// holds either no count or the board's own, and every position evaluates as when it is set up afresh.
+TEST_F(Evaluation, IrregularBalanceFollowsTheMaterial) {
+    struct Case {
+        const char *fen;
+        std::vector<const char *> moves; // "0000" is a null move
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", {"e1e2", "e8e7", "0000", "e7e8"}}, // nothing taken
+        {"4k3/8/8/8/8/8/1q6/QQQ1K3 b - - 0 1", {"b2a1", "b1a1", "e8d7"}},      // a queen taken by each side
+        {"4k3/8/8/8/8/8/3r4/QQ1NK3 b - - 0 1", {"d2d1", "e1d1", "e8e7"}},      // a knight, then the rook
+        {"4k3/8/8/3pP3/8/8/8/QQ2K3 w - d6 0 2", {"e5d6", "e8f7", "d6d7"}},     // en passant, then a pawn move
+        {"4k3/1P6/8/8/8/8/8/QQ2K3 w - - 0 1", {"b7b8q", "e8d7", "b8b7"}},      // a third queen
+        {"r3k3/1P6/8/8/8/8/8/QQ2K3 w - - 0 1", {"b7a8n", "e8d7", "0000", "d7c8"}}, // taking and promoting
+    };
+    auto holds_own_count = [](const std::string &where) {
+        const int32_t counted = board.state->counted_balance;
+        if (counted) {
+            EXPECT_EQ(counted - COUNTED_BALANCE_BIAS, material_fallback()) << where;
+        }
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<std::string, int>> reached;
+        const PlyState &start = evaluate_fen(c.fen);
+        ASSERT_TRUE(start.material & MATERIAL_IRREGULAR) << c.fen;
+        EXPECT_EQ(start.counted_balance - COUNTED_BALANCE_BIAS, material_fallback()) << c.fen;
+        std::string line = c.fen;
+        for (const char *text : c.moves) {
+            line += std::string(" ") + text;
+            if (!std::strcmp(text, "0000")) {
+                const int32_t before = board.state->counted_balance;
+                null_move_make();
+                EXPECT_EQ(board.state->counted_balance, before) << line;
+                continue;
+            }
+            Move move = move_from_text(text);
+            ASSERT_NE(move, 0u) << line;
+            if (text[4]) move |= (text[4] == 'q' ? MOVE_KIND_PROMO_QUEEN : MOVE_KIND_PROMO_KNIGHT) << 12;
+            play_move(move);
+            holds_own_count(line);
+            evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
+            holds_own_count(line);
+            if (board.state->material & MATERIAL_IRREGULAR) {
+                EXPECT_NE(board.state->counted_balance, 0) << line;
+            }
+            reached.emplace_back(board_fen(), board.state->eval);
+        }
+        for (const auto &[fen, value] : reached)
+            EXPECT_EQ(evaluate_fen(fen).eval, value) << c.fen << " -> " << fen;
+    }
 }

@@ -90,6 +90,7 @@ template <Colour Us> void make_move(uint32_t move) {
     n->castling = parent->castling;
     n->reversible = static_cast<uint8_t>(parent->reversible + 1);
     n->ep_square = parent->ep_square;
+    n->counted_balance = parent->counted_balance;
     n->move = static_cast<uint16_t>(move);
     board.state = n;
     const PieceCode piece = board.mailbox[from];
@@ -131,6 +132,7 @@ template <Colour Us> void make_move(uint32_t move) {
         board.piece_bb[Side<Us>::enemy_all] &= square_clear[to];
         board.piece_bb[victim] &= square_clear[to];
         n->material -= material_increment[victim];
+        n->counted_balance = 0;
         n->pst -= piece_square_table[victim][to];
         if (victim == their_pawn) n->pawn_key ^= piece_square_keys[their_pawn][to];
         n->reversible = 0;
@@ -155,6 +157,7 @@ template <Colour Us> void make_move(uint32_t move) {
             board.piece_bb[their_pawn] &= square_clear[taken];
             clear_occupancy(taken);
             n->material -= material_increment[their_pawn];
+            n->counted_balance = 0;
             n->pst -= piece_square_table[their_pawn][taken];
             board.mailbox[taken] = EMPTY;
             n->key ^= piece_square_keys[their_pawn][taken];
@@ -168,6 +171,7 @@ template <Colour Us> void make_move(uint32_t move) {
             board.piece_bb[our_pawn] &= square_clear[to];
             board.piece_bb[promoted] |= square_bit[to];
             n->material += material_increment[promoted] - material_increment[our_pawn];
+            n->counted_balance = 0;
             n->pst += piece_square_table[promoted][to] - piece_square_table[our_pawn][to];
             n->key ^= piece_square_keys[promoted][to] ^ piece_square_keys[our_pawn][to];
             n->pawn_key ^= piece_square_keys[our_pawn][to];

@@ -132,11 +132,15 @@ struct PlyState {
     uint8_t lazy_count;
     uint8_t saved_flags;
     uint8_t flags;
+    // Irregular material's counted balance plus COUNTED_BALANCE_BIAS, 0 while not counted: the evaluation
+    // counts it once, and every move and null move that keeps the material hands it on.
+    int32_t counted_balance;
     uint64_t black_checkers;
     uint64_t white_checkers;
 };
 
 constexpr uint32_t MATERIAL_IRREGULAR = 0x80000000u;
+constexpr int32_t COUNTED_BALANCE_BIAS = 1 << 24; // far above any balance, so a counted one is never 0
 constexpr int material_index(uint32_t material) { return (material >> 8) & 0x7FFFF; }
 constexpr int material_phase(uint32_t material) { return material & 0xFF; }
 

@@ -102,7 +102,16 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
     uint8_t flags;
     const int index = material_index(p.material);
     int32_t fallback = 0;
-    bool irregular = (p.material & MATERIAL_IRREGULAR) && material_outside_index(fallback);
+    bool irregular = false;
+    if (p.material & MATERIAL_IRREGULAR) {
+        if (p.counted_balance) {
+            irregular = true;
+            fallback = p.counted_balance - COUNTED_BALANCE_BIAS;
+        } else if (material_outside_index(fallback)) {
+            irregular = true;
+            p.counted_balance = fallback + COUNTED_BALANCE_BIAS;
+        }
+    }
     if (!irregular && index >= MATERIAL_TABLE_SIZE) {
         irregular = true;
         fallback = material_fallback();

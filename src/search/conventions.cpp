@@ -35,6 +35,7 @@ void null_move_make() {
     child->eval = -parent->eval - NULL_MOVE_EVAL_PENALTY;
     child->positional = parent->positional;
     child->lazy_count = parent->lazy_count;
+    child->counted_balance = parent->counted_balance;
     child->move = 0;
     // Neither king is attacked: the side that passed was not in check and the other side, having just
     // moved, cannot be. The slot's checker sets would otherwise be those of an earlier visit.

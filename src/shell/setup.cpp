@@ -125,6 +125,7 @@ void setup_board() {
     st.key = st.pawn_key = 0;
     st.material = 0;
     st.pst = 0;
+    st.counted_balance = 0;
 
     for (int sq = 0; sq < 64; ++sq) {
         PieceCode c = board.mailbox[sq];
