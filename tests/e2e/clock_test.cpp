@@ -2,8 +2,6 @@
 // move, and a whole game on a tiny clock is never lost on time.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include "engine_process.hpp"
 
 using zephalin_test::EngineProcess;
+using zephalin_test::steady_ms;
 
 namespace {
 
@@ -26,12 +25,6 @@ std::string best_move(EngineProcess &engine) {
     std::string word, move;
     words >> word >> move;
     return move;
-}
-
-int64_t now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 struct ClockCase {
@@ -76,11 +69,11 @@ TEST(Clock, FortyMovesOnOneSecondNeverLoseOnTime) {
     for (int ply = 0; ply < 80; ++ply) {
         int side = ply % 2;
         engine.send("position startpos" + (moves.empty() ? "" : " moves" + moves));
-        int64_t start = now_ms();
+        int64_t start = steady_ms();
         engine.send("go wtime " + std::to_string(clock_ms[0]) + " btime " + std::to_string(clock_ms[1]) +
                     " winc 0 binc 0");
         std::string move = best_move(engine);
-        clock_ms[side] -= now_ms() - start;
+        clock_ms[side] -= steady_ms() - start;
         ASSERT_FALSE(move.empty()) << "no bestmove at ply " << ply;
         ASSERT_GT(clock_ms[side], 0) << (side ? "Black" : "White") << " lost on time at ply " << ply;
         if (move == "NULL") break; // the game is over

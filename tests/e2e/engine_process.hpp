@@ -13,16 +13,25 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zephalin_test {
+
+// Milliseconds on the monotonic clock, and a pause of so many.
+inline int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The engine under test: the one this build made, unless ZEPHALIN_E2E_ENGINE names another program to
 // start (a Windows build's runs its program under Wine this way), whose build variant word is then
@@ -105,7 +114,7 @@ class EngineProcess {
     // The next line of output without its line feed, or nothing if none came within the timeout or the
     // engine closed its output.
     std::optional<std::string> read_line(int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        int64_t deadline = now_ms() + timeout_ms;
+        int64_t deadline = steady_ms() + timeout_ms;
         for (;;) {
             size_t end = pending_.find('\n');
             if (end != std::string::npos) {
@@ -114,7 +123,7 @@ class EngineProcess {
                 return line;
             }
             if (output_ < 0 || eof_) return std::nullopt;
-            int64_t left = deadline - now_ms();
+            int64_t left = deadline - steady_ms();
             if (left <= 0) return std::nullopt;
             pollfd fd{output_, POLLIN, 0};
             int ready = poll(&fd, 1, static_cast<int>(left));
@@ -136,10 +145,10 @@ class EngineProcess {
     std::vector<std::string> read_until(const std::string &last, bool prefix = false,
                                         int timeout_ms = DEFAULT_TIMEOUT_MS) {
         std::vector<std::string> lines;
-        int64_t deadline = now_ms() + timeout_ms;
+        int64_t deadline = steady_ms() + timeout_ms;
         timed_out_ = false;
         for (;;) {
-            int64_t left = deadline - now_ms();
+            int64_t left = deadline - steady_ms();
             auto line = read_line(left > 0 ? static_cast<int>(left) : 0);
             if (!line) {
                 timed_out_ = true;
@@ -166,7 +175,7 @@ class EngineProcess {
     std::optional<int> wait_exit(int timeout_ms = DEFAULT_TIMEOUT_MS) {
         if (exit_status_) return exit_status_;
         if (pid_ <= 0) return std::nullopt;
-        int64_t deadline = now_ms() + timeout_ms;
+        int64_t deadline = steady_ms() + timeout_ms;
         for (;;) {
             int status = 0;
             pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -175,21 +184,12 @@ class EngineProcess {
                 return exit_status_;
             }
             if (r < 0 && errno != EINTR) return std::nullopt;
-            if (now_ms() >= deadline) return std::nullopt;
-            struct timespec pause {
-                0, 2 * 1000 * 1000
-            };
-            nanosleep(&pause, nullptr);
+            if (steady_ms() >= deadline) return std::nullopt;
+            pause_ms(2);
         }
     }
 
   private:
-    static int64_t now_ms() {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
-
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1;
     bool eof_ = false, timed_out_ = false;

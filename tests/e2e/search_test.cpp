@@ -2,8 +2,6 @@
 // search, pondering, and short games in which every answer must be a legal move.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -119,11 +117,6 @@ std::vector<std::string> legal_moves(const std::string &position) {
 bool is_legal(const std::string &position, const std::string &move) {
     auto moves = legal_moves(position);
     return std::find(moves.begin(), moves.end(), move) != moves.end();
-}
-
-void sleep_ms(int ms) {
-    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
 }
 
 } // namespace
@@ -256,7 +249,7 @@ TEST(Search, PonderhitUnderEachMode) {
         engine.send("position startpos moves e2e4");
         // About 0.54 s of hard limit: long past when the ponderhit comes.
         engine.send("go ponder wtime 5000 btime 5000");
-        sleep_ms(800);
+        zephalin_test::pause_ms(800);
         for (const auto &line : engine.sync())
             EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << mode;
         engine.send("ponderhit");
