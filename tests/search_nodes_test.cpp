@@ -183,6 +183,37 @@ TEST(SearchNodes, StalemateAndCheckmateScores) {
     }
 }
 
+// A node without a legal move has no hash move and stores nothing, so its internal iterative deepening once
+// searched the same position twice at every level, 2^(d/8) times over. Now the deepest search takes a
+// moment and gives the same score, and the supervision is polled though no move is made.
+TEST(SearchNodes, NodesWithoutALegalMoveSearchDeepAtOnceAndStillPoll) {
+    static int polls;
+    struct Case {
+        const char *fen;
+        Move move;
+        bool in_check;
+        int score;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", make_move_word(A1, A8), true, -MATE_SCORE + 1},
+        {"7k/8/6K1/8/8/8/5Q2/8 w - - 0 1", make_move_word(F2, F7), false, 0},
+    };
+    for (const Case &c : cases) {
+        start_from(c.fen);
+        make_searched(c.move);
+        const MovePoll engine_poll = move_poll;
+        move_poll = [](int) { ++polls; };
+        polls = 0;
+        const uint64_t white_moves = white_move_count;
+        constexpr int SEARCHES = 2 * POLL_INTERVAL_MOVES;
+        for (int i = 0; i < SEARCHES; ++i)
+            ASSERT_EQ(search_pv_black(-MATE_SCORE, MATE_SCORE, 250, c.in_check), c.score) << c.fen;
+        EXPECT_EQ(white_move_count, white_moves) << c.fen;
+        move_poll = engine_poll;
+        EXPECT_GE(polls, 2) << c.fen;
+    }
+}
+
 struct MirrorCase {
     const char *fen;
     int depth;

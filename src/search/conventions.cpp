@@ -9,6 +9,8 @@
 namespace zephalin {
 
 bool analysis_mode = true;
+uint64_t node_entry_count = 0;
+int no_legal_move_ply = -1;
 
 // The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
 static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);

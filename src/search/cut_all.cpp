@@ -51,6 +51,7 @@ template <Colour Us, Deep Kind> inline Opening open_deep_node(int beta, int d) {
     if (at_ply_limit()) return {true, ply_limit_score(), 0};
     best_move_field() = 0;
     if (is_draw()) return {true, 0, 0};
+    count_node_entry();
 
     const PlyState &node_state = here();
     prefetch_null_child<Us>(node_state.eval, beta);

@@ -35,6 +35,7 @@ template <Colour Us> int search_exclude(int beta, int depth, uint32_t excluded) 
     if (at_ply_limit()) return ply_limit_score();
     best_move_field() = 0;
     if (is_draw()) return 0;
+    count_node_entry();
 
     const uint64_t key = exclusion_key<Us>(x);
     const TransProbe probe = trans_probe<ProbeKind::Exclude>(key, d, beta - 1, beta, has_piece<Us>());

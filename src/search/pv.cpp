@@ -19,12 +19,17 @@ constexpr int HISTORY_MARGIN = 50;
 
 // Internal iterative deepening: searches at d - 8 (when d > 9) and d - 4 with the widened window and
 // returns the best move they leave behind, or `hash_move` when neither scores above the window.
+// A position without a legal move stores nothing and has no hash move, so every search of it runs both
+// searches again, twice as many at each level down: once the first has found no legal move, the second,
+// with the same window on the same position, could only find that again, and is left out.
 template <Colour Us>
 uint32_t iterative_deepening(int alpha, int beta, int d, bool in_check, uint32_t hash_move) {
     const int a = alpha - d, b = beta + d;
     bool deeper = true;
     if (d > IID_DEEP_DEPTH) {
+        no_legal_move_ply = -1;
         const int v = search_pv<Us>(a, b, d - IID_FAR_STEP, in_check);
+        if (no_legal_move_ply == search_ply()) return hash_move;
         deeper = v > a;
         if (deeper) hash_move = best_move_field();
     }
@@ -51,6 +56,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
     PlyState &node_state = here();
     if (at_ply_limit()) return ply_limit_score();
     if (is_draw()) return 0;
+    count_node_entry();
 
     best_move_field() = 0;
     const TransProbe probe =
@@ -95,6 +101,7 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
     uint32_t best_move = 0;
     bool best_quiet = false;
     const int eval = node_state.eval;
+    no_legal_move_ply = -1;
     while (const uint32_t w = next_move<Us>(picker)) {
         const uint32_t mv = move15(w);
         const int from = move_from(mv), to = move_to(mv);
@@ -144,7 +151,10 @@ template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check
         }
     }
     best_move_field() = static_cast<uint16_t>(best_move);
-    if (best == NO_SCORE) return in_check ? mated_score(search_ply()) : 0;
+    if (best == NO_SCORE) {
+        no_legal_move_ply = search_ply();
+        return in_check ? mated_score(search_ply()) : 0;
+    }
     if (!best_move) {
         trans_store_upper(node_state.key, d, best);
         return best;

@@ -2,10 +2,12 @@
 // move, and a whole game on a tiny clock is never lost on time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine_process.hpp"
 
@@ -78,5 +80,56 @@ TEST(Clock, FortyMovesOnOneSecondNeverLoseOnTime) {
         ASSERT_GT(clock_ms[side], 0) << (side ? "Black" : "White") << " lost on time at ply " << ply;
         if (move == "NULL") break; // the game is over
         moves += " " + move;
+    }
+}
+
+// Positions whose lines end in mate or stalemate. A mated or stalemated node has no hash move and stores
+// nothing, which once made every iteration of such a search cost twice the last and left the input
+// unread for seconds. Each must answer an infinite search soon after stop and a fixed-time search soon
+// after its time; where every line is mate or stalemate within two moves, the 125 iterations take a
+// moment and the search answers on its own.
+TEST(Clock, MatesAndStalematesAnswerOnTime) {
+    struct Case {
+        const char *what, *fen, *best;
+        bool runs_out;
+    };
+    const Case cases[] = {
+        {"mate in one", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", true},
+        {"mate in two", "2r3k1/5ppp/8/8/8/3R4/5PPP/3R2K1 w - - 0 1", "d3d8", false},
+        {"mated in one", "k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", false},
+        {"mated at the root", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "NULL", true},
+        {"stalemated at the root", "5k2/5P2/5K2/8/8/8/8/8 b - - 0 1", "NULL", true},
+        {"stalemate in one", "K7/P1k5/8/8/8/8/8/8 b - - 0 1", nullptr, true},
+    };
+    constexpr int SEARCH_MS = 1000;
+    auto move_of = [](const std::vector<std::string> &lines) {
+        for (const auto &line : lines)
+            if (line.rfind("bestmove ", 0) == 0) return line.substr(9, line.find(' ', 9) - 9);
+        return std::string();
+    };
+    EngineProcess engine;
+    for (const auto &c : cases) {
+        for (const bool infinite : {true, false}) {
+            const std::string go = infinite ? "go infinite" : "go movetime " + std::to_string(SEARCH_MS);
+            engine.send("ucinewgame");
+            engine.send(std::string("position fen ") + c.fen);
+            engine.send(go);
+            // The input is read while the search runs.
+            engine.send("isready");
+            auto lines = engine.read_until("readyok", false, ANSWER_TIMEOUT_MS);
+            ASSERT_FALSE(engine.timed_out()) << c.what << ", " << go << ": no readyok";
+            std::string move = move_of(lines);
+            if (move.empty() && infinite) {
+                lines = engine.read_until("bestmove", true, SEARCH_MS);
+                move = move_of(lines);
+                EXPECT_TRUE(!c.runs_out || !move.empty()) << c.what << ": the iterations never ran out";
+                if (move.empty()) engine.send("stop");
+            }
+            if (move.empty()) move = best_move(engine);
+            ASSERT_FALSE(move.empty()) << c.what << ", " << go << ": no bestmove in time";
+            if (c.best) {
+                EXPECT_EQ(move, c.best) << c.what << ", " << go;
+            }
+        }
     }
 }
