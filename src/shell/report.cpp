@@ -146,19 +146,17 @@ void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
     char pv[PV_TEXT_SIZE];
     principal_variation_text(pv);
 
-    char score_buffer[SCORE_TEXT_SIZE];
-    char line[PV_TEXT_SIZE + 256];
-    int n = std::snprintf(
-        line, sizeof line,
-        "info depth %d seldepth %d score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s",
-        root_depth / 2, seldepth, score_text(score, score_buffer), bound_text(alpha, score, beta),
-        static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), pv);
-    if (cpuload_pending && elapsed_us > 200000 && n > 0 && n < static_cast<int>(sizeof line)) {
+    // The load stands before the moves: a GUI reads everything after "pv" as moves.
+    char load_field[32] = "";
+    if (cpuload_pending && elapsed_us > 200000) {
         unsigned load = load_per_mille(process_cpu_time_us() - cpu_mark_us, elapsed_us);
-        std::snprintf(line + n, sizeof line - n, " cpuload %u", load);
+        std::snprintf(load_field, sizeof load_field, " cpuload %u", load);
         cpuload_pending = false;
     }
-    emit("%s\n", line);
+    char score_buffer[SCORE_TEXT_SIZE];
+    emit("info depth %d seldepth %d score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "%s pv %s\n",
+         root_depth / 2, seldepth, score_text(score, score_buffer), bound_text(alpha, score, beta),
+         static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), load_field, pv);
 }
 
 void print_best_move() {

@@ -47,10 +47,11 @@ bool is_move(const std::string &w) {
     return w.size() == 4 || std::string("nbrq").find(w[4]) != std::string::npos;
 }
 
-// "info depth D seldepth S score cp|mate N BOUND time T nodes N nps N pv MOVES [cpuload L]", with an
-// empty bound for an exact score.
+// "info depth D seldepth S score cp|mate N BOUND time T nodes N nps N [cpuload L] pv MOVES", with an
+// empty bound for an exact score. Everything after "pv" must be a move: a GUI reads it so.
 bool is_pv_line(const std::string &line) {
     auto w = words(line);
+    if (w.size() >= 17 && w[15] == "cpuload" && is_number(w[16])) w.erase(w.begin() + 15, w.begin() + 17);
     if (w.size() < 17) return false;
     const std::pair<int, const char *> fixed[] = {{0, "info"}, {1, "depth"},  {3, "seldepth"}, {5, "score"},
                                                   {9, "time"}, {11, "nodes"}, {13, "nps"},     {15, "pv"}};
@@ -60,12 +61,10 @@ bool is_pv_line(const std::string &line) {
         return false;
     if ((w[6] != "cp" && w[6] != "mate") || !is_number(w[7], true)) return false;
     if (w[8] != "" && w[8] != "upperbound" && w[8] != "lowerbound") return false;
-    size_t end = w.size();
-    if (end >= 19 && w[end - 2] == "cpuload" && is_number(w[end - 1])) end -= 2;
-    if (end == 17 && w[16] == "NULL") return true;
-    for (size_t i = 16; i < end; ++i)
+    if (w.size() == 17 && w[16] == "NULL") return true;
+    for (size_t i = 16; i < w.size(); ++i)
         if (!is_move(w[i])) return false;
-    return end > 16;
+    return true;
 }
 
 bool is_other_info_line(const std::string &line) {
@@ -285,7 +284,8 @@ TEST(Search, SelfPlayGamesGiveLegalMoves) {
     }
 }
 
-// Before any uci: the first principal-variation line after 200 ms carries the load figure, no later one.
+// Before any uci: the first principal-variation line after 200 ms carries the load figure, before its
+// moves; no later line does.
 TEST(Search, LoadFigureOnceAfter200ms) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -294,7 +294,10 @@ TEST(Search, LoadFigureOnceAfter200ms) {
     auto lines = read_search(engine);
     int with_load = 0;
     for (const auto &line : lines)
-        if (is_pv_line(line) && line.find(" cpuload ") != std::string::npos) ++with_load;
+        if (is_pv_line(line) && line.find(" cpuload ") != std::string::npos) {
+            ++with_load;
+            EXPECT_LT(line.find(" cpuload "), line.find(" pv ")) << line;
+        }
     EXPECT_EQ(with_load, 1);
     EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
 }
