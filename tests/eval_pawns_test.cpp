@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "eval/eval_thread.hpp"
 #include "eval/pawns.hpp"
 #include "eval_test_setup.hpp"
 #include "test_position.hpp"

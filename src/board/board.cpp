@@ -2,8 +2,6 @@
 
 namespace zephalin {
 
-Board board;
-uint8_t pin_source_white[64];
-uint8_t pin_source_black[64];
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(BoardThread, board_thread)
 
 } // namespace zephalin

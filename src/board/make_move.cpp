@@ -7,9 +7,6 @@
 namespace zephalin {
 
 MovePoll move_poll = [](int) {};
-uint64_t white_move_count;
-uint64_t black_move_count;
-uint64_t null_move_count;
 
 namespace {
 

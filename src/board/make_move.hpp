@@ -51,10 +51,7 @@ constexpr uint64_t POLL_INTERVAL_MOVES = 4096;
 using MovePoll = void (*)(int iteration);
 extern MovePoll move_poll;
 
-// Node counters; the nodes a report shows are their sum. Zeroed when a search starts.
-extern uint64_t white_move_count;
-extern uint64_t black_move_count;
-extern uint64_t null_move_count;
+// The node counters (white_move_count, black_move_count, null_move_count) are the searching thread's own.
 
 // move: the 15-bit form, pseudo-legal for Us in the current position.
 template <Colour Us> void make_move(uint32_t move);

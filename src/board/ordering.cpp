@@ -3,7 +3,6 @@
 namespace zephalin {
 
 uint32_t capture_order[CAPTURE_ORDER_SIZE];
-HistoryTable history;
 
 namespace {
 

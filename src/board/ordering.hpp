@@ -21,10 +21,8 @@ constexpr int capture_index(PieceCode attacker, PieceCode victim) {
                                    : CAPTURE_ORDER_BLACK + 16 * (attacker - 9) + victim;
 }
 
-// History counters by moving PieceCode and destination.
-using HistoryTable = uint16_t[16][64];
+// The history counters (HistoryTable, one per searching thread) start here.
 constexpr uint16_t HISTORY_START = 2048;
-extern HistoryTable history;
 
 void init_capture_order();
 void reset_history();

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "board/per_thread.hpp"
+
 namespace zephalin {
 
 enum Colour : int { White, Black };
@@ -171,9 +173,29 @@ struct Board {
     int32_t key_history_top;
 };
 
-extern Board board;
-extern uint8_t pin_source_white[64];
-extern uint8_t pin_source_black[64];
+// History counters by moving PieceCode and destination.
+using HistoryTable = uint16_t[16][64];
+
+// What a search writes on the board's floor, one copy per searching thread: the position with its state
+// stack and key list, where the attack pass found each pinned piece's pinner, the history counters and
+// the node counters (the nodes a report shows are their sum; zeroed when a search starts).
+struct BoardThread {
+    Board board;
+    uint8_t pin_source_white[64];
+    uint8_t pin_source_black[64];
+    HistoryTable history;
+    uint64_t white_move_count;
+    uint64_t black_move_count;
+    uint64_t null_move_count;
+};
+ZEPHALIN_PER_THREAD_RECORD(BoardThread, board_thread)
+#define board (::zephalin::board_thread().board)
+#define pin_source_white (::zephalin::board_thread().pin_source_white)
+#define pin_source_black (::zephalin::board_thread().pin_source_black)
+#define history (::zephalin::board_thread().history)
+#define white_move_count (::zephalin::board_thread().white_move_count)
+#define black_move_count (::zephalin::board_thread().black_move_count)
+#define null_move_count (::zephalin::board_thread().null_move_count)
 
 // What changes with the side to move; routines that depend on the colour are templates over it.
 template <Colour Us> struct Side;

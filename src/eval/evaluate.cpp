@@ -16,8 +16,7 @@
 
 namespace zephalin {
 
-uint64_t eval_cache[EVAL_CACHE_SIZE];
-int16_t gain_table[GAIN_TABLE_SIZE];
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(EvalThread, eval_thread)
 
 void clear_eval_cache() { std::memset(eval_cache, 0, sizeof eval_cache); }
 

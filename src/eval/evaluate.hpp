@@ -4,26 +4,12 @@
 #include <cstdint>
 
 #include "board/types.hpp"
+#include "eval/eval_thread.hpp"
 
 namespace zephalin {
 
 // The window a search passes where no lazy estimate may be taken.
 constexpr int32_t EVAL_UNBOUNDED = 2147418112;
-
-// Finished evaluations by key & EVAL_CACHE_MASK: key bits 16-63 over the side-to-move value in bits 0-15.
-constexpr int EVAL_CACHE_SIZE = 32768;
-constexpr uint64_t EVAL_CACHE_MASK = EVAL_CACHE_SIZE - 1;
-extern uint64_t eval_cache[EVAL_CACHE_SIZE];
-
-// Positional gain of a quiet move by moving piece and from/to: PieceCode * 4095 + (move & 0xFFF). The row
-// stride of 4095 overlaps one from = to pair per row; the one extra entry keeps the last row's never-used
-// 0xFFF pair inside the table.
-constexpr int GAIN_ROW_STRIDE = 4095;
-constexpr int GAIN_TABLE_SIZE = 16 * GAIN_ROW_STRIDE + 1;
-extern int16_t gain_table[GAIN_TABLE_SIZE];
-constexpr int gain_index(int piece, uint32_t move) {
-    return piece * GAIN_ROW_STRIDE + static_cast<int>(move & 0xFFF);
-}
 
 void clear_eval_cache();
 

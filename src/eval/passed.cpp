@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "board/attacks.hpp"
+#include "eval/eval_thread.hpp"
 #include "eval/kpk.hpp"
 #include "eval/material.hpp"
 #include "eval/pawns.hpp"

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "board/attacks.hpp"
+#include "eval/eval_thread.hpp"
 #include "eval/tables.hpp"
 
 namespace zephalin {
 
-PawnEntry pawn_hash[PAWN_HASH_SIZE];
 
 namespace {
 

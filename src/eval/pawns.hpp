@@ -30,11 +30,9 @@ struct PawnEntry {
 // 65536 entries, indexed by the low 16 bits of the pawn key; always replaced on a miss.
 constexpr int PAWN_HASH_SIZE = 65536;
 constexpr uint64_t PAWN_HASH_MASK = PAWN_HASH_SIZE - 1;
-extern PawnEntry pawn_hash[PAWN_HASH_SIZE];
 
-// Zeroes the pawn hash; called once at start-up. The table is a fixed global that lives for the run.
+// Zeroes the pawn hash (pawn_hash, each searching thread's own); called once at start-up.
 void init_pawn_hash();
-inline PawnEntry &pawn_hash_entry(uint64_t pawn_key) { return pawn_hash[pawn_key & PAWN_HASH_MASK]; }
 
 // Fills the entry for the current Board and PlyState (key included).
 void evaluate_pawns(PawnEntry &entry);

@@ -9,8 +9,7 @@
 namespace zephalin {
 
 bool analysis_mode = true;
-uint64_t node_entry_count = 0;
-int no_legal_move_ply = -1;
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(SearchThread, search_thread)
 
 // The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
 static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);

@@ -124,17 +124,23 @@ inline void killer_update(uint32_t move) {
     }
 }
 
+// What the node searches write besides the board and the evaluation's tables, one copy per searching
+// thread: the count of node entries below, and the ply of the last principal-variation node that found no
+// legal move (its position is mated or stalemated), -1 when the latest node at that ply found one.
+struct SearchThread {
+    uint64_t node_entry_count;
+    int no_legal_move_ply;
+};
+ZEPHALIN_PER_THREAD_RECORD(SearchThread, search_thread)
+#define node_entry_count (::zephalin::search_thread().node_entry_count)
+#define no_legal_move_ply (::zephalin::search_thread().no_legal_move_ply)
+
 // The node searches that can search their own position again without making a move (internal iterative
 // deepening, the singular test) count their entries and poll the supervision as often as the White moves
 // do, so that no stretch of search, however few moves it makes, goes without the clock and the input.
-extern uint64_t node_entry_count;
 inline void count_node_entry() {
     if (++node_entry_count % POLL_INTERVAL_MOVES == 0) move_poll(0);
 }
-
-// The ply of the last principal-variation node that found no legal move (its position is mated or
-// stalemated), -1 when the latest node at that ply found one.
-extern int no_legal_move_ply;
 
 // The best-move field of the current node: the move field of its children's slot.
 inline uint16_t &best_move_field() { return (board.state + 1)->move; }
