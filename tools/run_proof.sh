@@ -9,6 +9,8 @@ export PATH=$PATH:/usr/games
 
 install() {
     local missing=()
+    # The unit and end-to-end tests of the Linux builds; without it their configure leaves them out.
+    [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
     command -v ethereal-chess >/dev/null || missing+=(ethereal-chess)
     command -v clang++ >/dev/null || missing+=(clang)
     command -v node >/dev/null || missing+=(nodejs)
