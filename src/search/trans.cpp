@@ -20,8 +20,12 @@ void *trans_memory = nullptr; // the heap block that holds the table, once there
 // Whether some entry may have been written since the table was last emptied: every store sets it (a probe
 // writes only the entry that ends it, and an empty entry ends no probe). A table that no store has written
 // since is still empty and is not cleared again, so a new game right after start-up, or after another
-// new game without a search between them, costs nothing.
-bool trans_written = false;
+// new game without a search between them, costs nothing. It is set only when it is clear, so that the
+// searching threads do not fight over its cache line with every store.
+Relaxed<bool> trans_written{false};
+inline void note_written() {
+    if (!trans_written) trans_written = true;
+}
 
 // Entries from earlier searches go first (the most recent earlier search first), then shallower ones.
 inline int replacement_score(const TransEntry &e) {
@@ -147,7 +151,7 @@ namespace {
 template <bool Lower, bool Marked> void store_bound(uint64_t key, uint32_t move, int depth, int value) {
     constexpr uint8_t present = Lower ? TRANS_LOWER : TRANS_UPPER;
     constexpr uint8_t mark = Lower ? TRANS_LOWER_ALL : TRANS_UPPER_CUT;
-    trans_written = true;
+    note_written();
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
@@ -190,7 +194,7 @@ void trans_store_all_lower(uint32_t move, int depth, int value) {
 
 void trans_store_exact(uint32_t move, int depth, int value) {
     pv_table_store(move, depth, value);
-    trans_written = true;
+    note_written();
     const uint64_t key = board.state->key;
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
@@ -202,7 +206,8 @@ void trans_store_exact(uint32_t move, int depth, int value) {
             for (int j = i + 1; j < TRANS_BUCKET_SIZE; ++j) {
                 TransEntry &d = bucket[j];
                 if (d.check == check && trans_deeper_half(d) <= depth) {
-                    std::memset(&d, 0, sizeof(d));
+                    claim_slot(&d, 0, 0, 0, 0, 0, 0, 0);
+                    d.reserved = 0;
                     d.age = trans_age ^ 128;
                 }
             }

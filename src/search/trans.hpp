@@ -14,25 +14,38 @@ constexpr uint8_t TRANS_UPPER_CUT = 4; // the upper bound came from a cut node t
 constexpr uint8_t TRANS_LOWER_ALL = 8; // the lower bound came from an all node that failed high
 constexpr uint8_t TRANS_EXACT = 16;    // both halves hold one exact result of a principal-variation node
 
+// A field of the shared tables. The searching threads read and write the tables without locks: every
+// access to a field is one relaxed atomic load or store (a plain move on x86), so no two threads race
+// on memory. An entry read while another thread writes it may mix the two writes; every reader copes
+// (a move from the table is tested before it is made, a wrong bound costs a little search at worst).
+template <typename T> struct Relaxed {
+    T value;
+    operator T() const { return __atomic_load_n(&value, __ATOMIC_RELAXED); }
+    Relaxed &operator=(T v) {
+        __atomic_store_n(&value, v, __ATOMIC_RELAXED);
+        return *this;
+    }
+};
+
 struct TransEntry {
-    uint32_t check; // upper 32 bits of the position key
-    uint8_t flags;
-    uint8_t age;
-    uint8_t upper_depth; // 0 = no upper bound
-    uint8_t lower_depth; // 0 = no lower bound
-    uint16_t move;       // low 15 bits of a move word, 0 = none
-    int16_t lower_value;
-    uint16_t reserved; // never written by a store
-    int16_t upper_value;
+    Relaxed<uint32_t> check; // upper 32 bits of the position key
+    Relaxed<uint8_t> flags;
+    Relaxed<uint8_t> age;
+    Relaxed<uint8_t> upper_depth; // 0 = no upper bound
+    Relaxed<uint8_t> lower_depth; // 0 = no lower bound
+    Relaxed<uint16_t> move;       // low 15 bits of a move word, 0 = none
+    Relaxed<int16_t> lower_value;
+    Relaxed<uint16_t> reserved; // never written by a store
+    Relaxed<int16_t> upper_value;
 };
 static_assert(sizeof(TransEntry) == 16);
 
 struct PvEntry {
-    uint64_t key;
-    int32_t value;
-    uint16_t move;
-    uint8_t depth;
-    uint8_t age;
+    Relaxed<uint64_t> key;
+    Relaxed<int32_t> value;
+    Relaxed<uint16_t> move;
+    Relaxed<uint8_t> depth;
+    Relaxed<uint8_t> age;
 };
 static_assert(sizeof(PvEntry) == 16);
 
@@ -80,8 +93,9 @@ inline TransEntry *trans_bucket(uint64_t key) {
 }
 inline PvEntry *pv_bucket(uint64_t key) { return pv_table + (static_cast<uint32_t>(key) & PV_TABLE_MASK); }
 constexpr uint32_t trans_check(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
-constexpr int trans_deeper_half(const TransEntry &e) {
-    return e.upper_depth > e.lower_depth ? e.upper_depth : e.lower_depth;
+inline int trans_deeper_half(const TransEntry &e) {
+    const int upper = e.upper_depth, lower = e.lower_depth;
+    return upper > lower ? upper : lower;
 }
 
 // The node kinds that probe the table, each with its own acceptance rules (the table below).
@@ -157,17 +171,22 @@ inline TransProbe trans_probe(uint64_t key, int depth, int alpha, int beta, bool
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         TransEntry &e = bucket[i];
         if (e.check != check) continue;
-        if (e.move != 0 && e.lower_depth > move_depth) {
-            move_depth = e.lower_depth;
-            result.move = e.move;
+        // Each field is read once: another thread may be writing the entry meanwhile.
+        const int flags = e.flags, upper_depth = e.upper_depth, lower_depth = e.lower_depth;
+        const uint32_t move = e.move;
+        const int lower_value = e.lower_value, upper_value = e.upper_value;
+        const int deeper_half = upper_depth > lower_depth ? upper_depth : lower_depth;
+        if (move != 0 && lower_depth > move_depth) {
+            move_depth = lower_depth;
+            result.move = move;
         }
-        if (trans_deeper_half(e) > result.max_depth) result.max_depth = trans_deeper_half(e);
+        if (deeper_half > result.max_depth) result.max_depth = deeper_half;
 
         bool hit = false;
         int value = 0;
         if constexpr (rule.exact == ExactRule::PvDepth) {
-            if ((e.flags & TRANS_EXACT) && trans_deeper_half(e) >= depth) {
-                value = e.upper_depth < e.lower_depth ? e.lower_value : e.upper_value;
+            if ((flags & TRANS_EXACT) && deeper_half >= depth) {
+                value = upper_depth < lower_depth ? lower_value : upper_value;
                 if (analysis) {
                     e.age = trans_age;
                     continue;
@@ -175,32 +194,32 @@ inline TransProbe trans_probe(uint64_t key, int depth, int alpha, int beta, bool
                 hit = true;
             }
         } else if constexpr (rule.exact == ExactRule::Anywhere) {
-            if (e.flags & TRANS_EXACT) {
+            if (flags & TRANS_EXACT) {
                 hit = true;
-                value = e.upper_value;
+                value = upper_value;
             }
         }
         if constexpr (rule.bounds) {
-            if (!hit && (!rule.nonzero_depth || e.lower_depth != 0) &&
-                (!rule.depth_tested || e.lower_depth >= depth) && e.lower_value >= beta &&
-                (!rule.distrust_lower_all || !(e.flags & TRANS_LOWER_ALL)) &&
-                (!rule.lower_needs_piece || has_piece || e.move != 0)) {
+            if (!hit && (!rule.nonzero_depth || lower_depth != 0) &&
+                (!rule.depth_tested || lower_depth >= depth) && lower_value >= beta &&
+                (!rule.distrust_lower_all || !(flags & TRANS_LOWER_ALL)) &&
+                (!rule.lower_needs_piece || has_piece || move != 0)) {
                 hit = true;
-                value = e.lower_value;
+                value = lower_value;
             }
-            if (!hit && (!rule.nonzero_depth || e.upper_depth != 0) &&
-                (!rule.depth_tested || e.upper_depth >= depth) &&
-                (rule.upper_against_alpha ? e.upper_value <= alpha : e.upper_value < beta) &&
-                (!rule.distrust_upper_cut || !(e.flags & TRANS_UPPER_CUT))) {
+            if (!hit && (!rule.nonzero_depth || upper_depth != 0) &&
+                (!rule.depth_tested || upper_depth >= depth) &&
+                (rule.upper_against_alpha ? upper_value <= alpha : upper_value < beta) &&
+                (!rule.distrust_upper_cut || !(flags & TRANS_UPPER_CUT))) {
                 hit = true;
-                value = e.upper_value;
+                value = upper_value;
             }
         }
         if (hit) {
             if constexpr (rule.refresh) e.age = trans_age;
             result.cutoff = true;
             result.value = value;
-            result.move = e.move;
+            result.move = move;
             return result;
         }
     }
