@@ -47,6 +47,21 @@ bool read_input_line(char *buffer, int size);
 // True when a line, or part of one, can be read without blocking (or the input was closed).
 bool input_pending();
 
+// A thread of the engine's own, started with entry(argument) on a stack of stack_bytes. False when the
+// system could not start it (no memory or address space left, too many threads). The record must stay
+// where it is until the thread is joined.
+struct PlatformThread {
+    uintptr_t handle = 0;
+    void (*entry)(void *) = nullptr;
+    void *argument = nullptr;
+};
+bool platform_thread_start(PlatformThread &thread, void (*entry)(void *), void *argument,
+                           std::size_t stack_bytes);
+// Waits until a started thread has ended and lets go of it.
+void platform_thread_join(PlatformThread &thread);
+// Gives the processor to another thread for a moment.
+void platform_yield();
+
 // Formats a piece of output, writes it and flushes at once. All output of the engine goes through here.
 void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

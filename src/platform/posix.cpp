@@ -1,5 +1,7 @@
 // POSIX implementation of the platform layer.
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,6 +53,37 @@ uint64_t platform_physical_memory_bytes() {
     if (pages <= 0 || page_size <= 0) return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
+
+namespace {
+
+void *run_thread(void *record) {
+    PlatformThread *thread = static_cast<PlatformThread *>(record);
+    thread->entry(thread->argument);
+    return nullptr;
+}
+
+} // namespace
+
+bool platform_thread_start(PlatformThread &thread, void (*entry)(void *), void *argument,
+                           std::size_t stack_bytes) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, stack_bytes);
+    thread.entry = entry;
+    thread.argument = argument;
+    pthread_t id;
+    const bool started = pthread_create(&id, &attributes, run_thread, &thread) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) thread.handle = static_cast<uintptr_t>(id);
+    return started;
+}
+
+void platform_thread_join(PlatformThread &thread) {
+    pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+    thread.handle = 0;
+}
+
+void platform_yield() { sched_yield(); }
 
 void timer_resolution_begin() {}
 void timer_resolution_end() {}

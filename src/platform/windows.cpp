@@ -51,6 +51,37 @@ uint64_t platform_physical_memory_bytes() {
 // Large pages need a privilege that a GUI's child process does not have: the hint is ignored.
 void prefer_large_pages(void *, std::size_t) {}
 
+namespace {
+
+DWORD WINAPI run_thread(LPVOID record) {
+    PlatformThread *thread = static_cast<PlatformThread *>(record);
+    thread->entry(thread->argument);
+    return 0;
+}
+
+} // namespace
+
+// The stack size is reserved, not committed: the pages are taken as the search goes deeper.
+bool platform_thread_start(PlatformThread &thread, void (*entry)(void *), void *argument,
+                           std::size_t stack_bytes) {
+    thread.entry = entry;
+    thread.argument = argument;
+    HANDLE handle =
+        CreateThread(nullptr, stack_bytes, run_thread, &thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (handle == nullptr) return false;
+    thread.handle = reinterpret_cast<uintptr_t>(handle);
+    return true;
+}
+
+void platform_thread_join(PlatformThread &thread) {
+    HANDLE handle = reinterpret_cast<HANDLE>(thread.handle);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+    thread.handle = 0;
+}
+
+void platform_yield() { SwitchToThread(); }
+
 // The two calls are kept balanced whatever the caller does: a second begin or an end without a begin
 // does nothing.
 void timer_resolution_begin() {

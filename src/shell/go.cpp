@@ -14,6 +14,7 @@
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
@@ -209,6 +210,7 @@ void start_search() {
     easy_move = false;
 
     searching = true;
+    start_helpers();
     try {
         if (board.white_to_move)
             iterate_white();
@@ -216,6 +218,8 @@ void start_search() {
             iterate_black();
     } catch (const SearchAborted &) {
     }
+    // However the main search ended, the helpers end with it, before anything is reported.
+    stop_helpers();
     searching = false;
     last_search_depth = root_depth;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "search/trans.hpp"
+#include "shell/threads.hpp"
 
 namespace zephalin {
 
@@ -54,6 +55,12 @@ void set_hash(const char *value) {
     trans_resize(v);
 }
 
+// Threads outside 1..THREADS_MAX is ignored, as Hash outside its range is.
+void set_threads(const char *value) {
+    const long v = std::strtol(value, nullptr, 10);
+    if (v >= 1 && v <= THREADS_MAX) thread_count = static_cast<int>(v);
+}
+
 } // namespace
 
 void handle_setoption(char *line) {
@@ -75,6 +82,8 @@ void handle_setoption(char *line) {
         set_blitz_time_factor(value);
     else if (!std::strcmp(name, "Hash"))
         set_hash(value);
+    else if (!std::strcmp(name, "Threads"))
+        set_threads(value);
 }
 
 } // namespace zephalin

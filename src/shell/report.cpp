@@ -14,6 +14,7 @@
 #include "shell/options.hpp"
 #include "shell/position.hpp"
 #include "shell/root.hpp"
+#include "shell/threads.hpp"
 
 namespace zephalin {
 
@@ -33,7 +34,8 @@ constexpr int PV_TEXT_SIZE = 2048;
 // Scores beyond it are reported as moves to mate.
 constexpr int MATE_REPORT_BOUND = 28976;
 
-uint64_t node_count() { return white_move_count + black_move_count + null_move_count; }
+// Every thread's nodes: the main thread's own and what the helpers have reported.
+uint64_t node_count() { return white_move_count + black_move_count + null_move_count + helper_node_count(); }
 
 // Processor load per mille of the whole machine. Before the first uci the processor count is still 0;
 // the count the system reports stands in for it then, so that the figure stays meaningful.

@@ -22,17 +22,9 @@
 
 namespace zephalin {
 
-uint32_t root_moves[ROOT_MOVES_SIZE];
-int root_move_count = 0;
-uint32_t best_move = 0;
-int root_score = 0;
-int root_depth = 0;
-int previous_score = -MATE_SCORE;
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(RootThread, root_thread)
 int last_search_depth = 1000;
 bool easy_move_allowed = false;
-bool easy_move = false;
-bool score_dropped = false;
-bool best_move_changed = false;
 
 namespace {
 
@@ -192,7 +184,8 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
     if (beta > MATE_SCORE) beta = MATE_SCORE;
     if (alpha < -MATE_SCORE) alpha = -MATE_SCORE;
     const int a0 = alpha;
-    if (depth > 8 && time_budget_us > TALKATIVE_BUDGET_US) emit("info depth %d\n", depth / 2);
+    const bool talks = !root_thread().helper;
+    if (talks && depth > 8 && time_budget_us > TALKATIVE_BUDGET_US) emit("info depth %d\n", depth / 2);
 
     int count = 0;
     for (; root_moves[count] != 0; ++count) root_moves[count] &= 0xFFFF;
@@ -204,7 +197,7 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
         evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, m);
         const bool check = move_gave_check<Us>();
         const int d = depth - 2 + (check ? 1 : 0);
-        if (depth > 18 && now_us() - search_start_us > CURRMOVE_AFTER_US) {
+        if (talks && depth > 18 && now_us() - search_start_us > CURRMOVE_AFTER_US) {
             char text[MOVE_TEXT_SIZE];
             emit("info currmove %s currmovenumber %d\n", move_to_text(m, text), j + 1);
         }
@@ -234,7 +227,7 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
                 best_move = m;
                 root_score = v;
                 root_depth = depth;
-                if ((depth > 10 && time_budget_us > TALKATIVE_BUDGET_US) || depth > 18)
+                if (talks && ((depth > 10 && time_budget_us > TALKATIVE_BUDGET_US) || depth > 18))
                     print_pv_info(now_us() - search_start_us, a0, v < beta ? v : beta, beta);
                 score_dropped = v < previous_score - SCORE_DROP_MARGIN;
                 if (score_dropped) easy_move = false;
@@ -277,7 +270,9 @@ template <Colour Us> void iterate() {
         }
     }
 
-    if (exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
+    // The easy move is the main thread's to play; a helper searches.
+    const bool helper = root_thread().helper;
+    if (!helper && exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
         exact_move != 0 && easy_move_allowed && last_search_depth >= EASY_MOVE_MIN_DEPTH &&
         legal_at_root<Us>(exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
         exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode) {
@@ -289,7 +284,7 @@ template <Colour Us> void iterate() {
                                    last_search_depth - EASY_MOVE_DEPTH_REDUCTION, exact_move, check);
         if (v < exact_value - EASY_MOVE_MARGIN) return;
     }
-    easy_move_allowed = true;
+    if (!helper) easy_move_allowed = true;
 
     const int count = build_root_moves<Us>(hash_move, check);
     root_move_count = count;

@@ -3,24 +3,45 @@
 
 #include <cstdint>
 
+#include "board/per_thread.hpp"
+
 namespace zephalin {
 
 // 218 legal moves is the most any chess position has; one more entry holds the terminating 0.
 constexpr int ROOT_MOVES_SIZE = 256;
 
-// Low 15 bits: the move; high 16 bits: its ordering key.
-extern uint32_t root_moves[ROOT_MOVES_SIZE];
-// The number of legal root moves once the list is built, 0 before.
-extern int root_move_count;
-extern uint32_t best_move;
-extern int root_score;
-extern int root_depth;
-extern int previous_score;
+// What the root search writes, one copy per searching thread. The main thread's copy is the one the
+// reports, the supervision and the driver read.
+struct RootThread {
+    // Low 15 bits: the move; high 16 bits: its ordering key.
+    uint32_t root_moves[ROOT_MOVES_SIZE];
+    // The number of legal root moves once the list is built, 0 before.
+    int root_move_count;
+    uint32_t best_move;
+    int root_score;
+    int root_depth;
+    int previous_score;
+    bool easy_move;
+    bool score_dropped;
+    bool best_move_changed;
+    // This thread is a helper: it searches beside the main thread, tells nobody and plays nothing.
+    bool helper;
+    int helper_index;
+};
+ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread)
+#define root_moves (::zephalin::root_thread().root_moves)
+#define root_move_count (::zephalin::root_thread().root_move_count)
+#define best_move (::zephalin::root_thread().best_move)
+#define root_score (::zephalin::root_thread().root_score)
+#define root_depth (::zephalin::root_thread().root_depth)
+#define previous_score (::zephalin::root_thread().previous_score)
+#define easy_move (::zephalin::root_thread().easy_move)
+#define score_dropped (::zephalin::root_thread().score_dropped)
+#define best_move_changed (::zephalin::root_thread().best_move_changed)
+
+// Kept from search to search by the main thread.
 extern int last_search_depth;
 extern bool easy_move_allowed;
-extern bool easy_move;
-extern bool score_dropped;
-extern bool best_move_changed;
 
 void iterate_white();
 void iterate_black();

@@ -7,6 +7,7 @@
 #include "shell/options.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
@@ -22,6 +23,11 @@ constexpr int64_t PONDERHIT_GRACE_US = 10000;
 } // namespace
 
 void poll_search(int iteration) {
+    // A helper reads neither the clock nor the input: it only reports and learns whether to stop.
+    if (root_thread().helper) {
+        helper_poll();
+        return;
+    }
     if (!searching) return;
     const int64_t now = now_us();
     const int64_t limit_time = pondering ? 0 : now - clock_origin_us;

@@ -20,6 +20,7 @@
 #include "shell/root.hpp"
 #include "shell/setup.hpp"
 #include "shell/supervise.hpp"
+#include "shell/threads.hpp"
 
 namespace zephalin {
 
@@ -86,6 +87,7 @@ void print_uci_identity() {
     emit("option name Ponder type check default false\n");
     emit("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
     emit("option name Blitz Time Factor type spin default 22 min 1 max 50\n");
+    emit("option name Threads type spin default %d min 1 max %d\n", THREADS_DEFAULT, THREADS_MAX);
     emit("uciok\n");
 }
 
@@ -124,7 +126,11 @@ void new_game() {
     std::memset(gain_table, 0, sizeof gain_table);
 }
 
-void quit_engine() { std::exit(0); }
+// A search's helpers are stopped first, so that no thread is still searching while the process ends.
+void quit_engine() {
+    stop_helpers();
+    std::exit(0);
+}
 
 void dispatch_command(char *line) {
     if (!std::strcmp(line, "ponderhit")) ponder_hit();

@@ -34,6 +34,9 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "option name Ponder type check default false",
         "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
         "option name Blitz Time Factor type spin default 22 min 1 max 50",
+        // The 32-bit programs have the address space for fewer threads.
+        std::string("option name Threads type spin default 1 min 1 max ") +
+            (engine_variant().rfind("w32", 0) == 0 ? "64" : "256"),
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());

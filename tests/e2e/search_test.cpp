@@ -108,7 +108,7 @@ std::vector<std::string> legal_moves(const std::string &position) {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         char text[zephalin::MOVE_TEXT_SIZE];
-        texts.push_back(zephalin::move_to_text(zephalin::root_moves[i], text));
+        texts.push_back(zephalin::move_to_text(root_moves[i], text));
     }
     return texts;
 }
