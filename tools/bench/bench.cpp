@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.hpp"
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
@@ -171,16 +172,22 @@ bool quiet_input() {
 } // namespace
 
 int bench_command(int argc, char **argv) {
-    int depth = DEFAULT_BENCH_DEPTH;
-    if (argc > 0) {
+    int depth = DEFAULT_BENCH_DEPTH, threads = 1;
+    // bench [DEPTH [THREADS]]: with more than one thread the node total is that of all of them, and
+    // differs from run to run.
+    long values[2] = {depth, threads};
+    const long limits[2] = {MAX_BENCH_DEPTH, THREADS_MAX};
+    for (int i = 0; i < argc; ++i) {
         char *end;
-        long d = std::strtol(argv[0], &end, 10);
-        if (*end || d < 1 || d > MAX_BENCH_DEPTH) {
-            std::fprintf(stderr, "usage: zephalin-bench bench [DEPTH 1..%d]\n", MAX_BENCH_DEPTH);
+        values[i] = std::strtol(argv[i], &end, 10);
+        if (i > 1 || *end || values[i] < 1 || values[i] > limits[i]) {
+            std::fprintf(stderr, "usage: zephalin-bench bench [DEPTH 1..%d [THREADS 1..%d]]\n",
+                         MAX_BENCH_DEPTH, THREADS_MAX);
             return 2;
         }
-        depth = static_cast<int>(d);
     }
+    depth = static_cast<int>(values[0]);
+    threads = static_cast<int>(values[1]);
     static CapturedOutput capture;
     if (!capture.ok() || !quiet_input()) {
         std::fprintf(stderr, "bench: cannot redirect the engine's input and output\n");
@@ -189,6 +196,9 @@ int bench_command(int argc, char **argv) {
     capture.begin();
     init_engine_tables();
     new_game();
+    char threads_option[64];
+    std::snprintf(threads_option, sizeof threads_option, "setoption name Threads value %d", threads);
+    dispatch_command(threads_option);
     capture.end();
 
     uint64_t total_nodes = 0;
