@@ -88,6 +88,7 @@ class EngineProcess {
     }
 
     bool started() const { return pid_ > 0 && input_ >= 0; }
+    pid_t pid() const { return pid_; }
 
     // Sends one command line; the line feed is added here. False when the engine no longer reads.
     bool send(const std::string &line) { return send_raw(line + "\n"); }

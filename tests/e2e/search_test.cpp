@@ -2,6 +2,9 @@
 // search, pondering, and short games in which every answer must be a legal move.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -76,11 +79,19 @@ bool is_other_info_line(const std::string &line) {
            is_number(w[4]) && w[5] == "nps" && is_number(w[6]) && w[7] == "cpuload" && is_number(w[8]);
 }
 
+// The thread count these tests search with: ZEPHALIN_E2E_THREADS when set (the threaded run of this
+// suite), else the engine's default of one.
+int search_threads() {
+    const char *threads = std::getenv("ZEPHALIN_E2E_THREADS");
+    return threads ? std::atoi(threads) : 1;
+}
+
 void start(EngineProcess &engine) {
     ASSERT_TRUE(engine.started());
     engine.send("uci");
     engine.read_until("uciok");
     ASSERT_FALSE(engine.timed_out());
+    if (search_threads() > 1) engine.send("setoption name Threads value " + std::to_string(search_threads()));
 }
 
 std::vector<std::string> read_search(EngineProcess &engine) {
@@ -305,6 +316,7 @@ TEST(Search, LoadFigureOnceAfter200ms) {
 // After a queen trade with check the recapture is the only move: with a clock it is played at once from
 // the table, without iterations; not in analysis, and not in the first search of a game.
 TEST(Search, EasyMoveFromTheTable) {
+    if (search_threads() > 1) GTEST_SKIP() << "the set-up needs the one-thread search's choice of the trade";
     const std::string trade = "startpos moves e2e4 d7d5 e4d5 d8d5 d2d4 e7e5 d4e5";
     auto iteration_lines = [](const std::vector<std::string> &lines) {
         return std::count_if(lines.begin(), lines.end(), [](const std::string &line) {
@@ -350,4 +362,65 @@ TEST(Search, LongGameIsAnsweredAfterItsLastMove) {
     engine.send("go wtime 5000 btime 5000");
     auto lines = read_search(engine);
     EXPECT_TRUE(is_legal("startpos moves e2e4", best_move_text(lines))) << last(lines);
+}
+
+// Threads changed between searches, many times, with new games between them: every search answers with a
+// legal move, and once it has answered the engine runs on its main thread alone (Linux: its task list).
+TEST(Threads, ChangesBetweenSearchesManyTimes) {
+    EngineProcess engine;
+    start(engine);
+    const std::string position = "startpos moves e2e4 c7c5 g1f3 d7d6";
+    for (int round = 0; round < 24; ++round) {
+        const int threads = 1 + round % 8;
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        if (round % 3 == 0) engine.send("ucinewgame");
+        engine.send("position " + position);
+        engine.send(round % 2 ? "go depth 6" : "go movetime 100");
+        auto lines = read_search(engine);
+        ASSERT_TRUE(is_legal(position, best_move_text(lines))) << threads << " threads: " << last(lines);
+#ifdef __linux__
+        if (!std::getenv("ZEPHALIN_E2E_ENGINE")) {
+            const std::string tasks = "/proc/" + std::to_string(engine.pid()) + "/task";
+            const auto count = std::distance(std::filesystem::directory_iterator(tasks),
+                                             std::filesystem::directory_iterator());
+            EXPECT_EQ(count, 1) << threads << " threads: threads left after the answer";
+        }
+#endif
+    }
+    EXPECT_TRUE(engine.sync().empty());
+}
+
+// At several threads, positions with mates, stalemates, a single legal move and checks are answered with
+// the one right or a legal move, under a depth and under a clock.
+TEST(Threads, LegalAnswersOnSpecialPositions) {
+    struct Case {
+        const char *position, *best;
+    };
+    const Case cases[] = {
+        {"fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"}, // mate in one
+        {"fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "NULL"},     // mated
+        {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "NULL"},        // stalemated
+        {"fen k7/8/8/8/8/8/1r6/K7 w - - 0 1", "a1b2"},         // one legal move
+        {"fen 4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "e1d2"},       // in check: take the queen
+        {"fen r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 2 3", "f3f7"}, // mate in one
+        {"startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", nullptr},
+    };
+    EngineProcess engine;
+    start(engine);
+    engine.send("setoption name Threads value " + std::to_string(std::max(search_threads(), 4)));
+    for (const auto &c : cases) {
+        for (const char *go : {"go depth 8", "go wtime 2000 btime 2000 winc 50 binc 50"}) {
+            engine.send(std::string("position ") + c.position);
+            engine.send(go);
+            auto lines = read_search(engine);
+            const std::string answer = lines.empty() ? "" : lines.back();
+            if (c.best && std::string(c.best) == "NULL") {
+                EXPECT_EQ(answer, "bestmove NULL") << c.position;
+            } else if (c.best) {
+                EXPECT_EQ(best_move_text(lines), c.best) << c.position << ", " << go << ": " << answer;
+            } else {
+                EXPECT_TRUE(is_legal(c.position, best_move_text(lines))) << c.position << ": " << answer;
+            }
+        }
+    }
 }
