@@ -8,7 +8,9 @@
 #  4. the three Windows programs, cross-built with mingw-w64, with their tests under Wine;
 #  5. sanitize: the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the
 #     matches (a sanitized engine is too slow for a real clock);
-#  6. fuzz: a bounded run of the command fuzzer.
+#  6. threads under ThreadSanitizer: the engine built with it runs the threaded end-to-end searches and
+#     a threaded bench, and must report no data race;
+#  7. fuzz: a bounded run of the command fuzzer.
 # A stage stops at its first failing command; the stages after it still run. The output ends with one
 # line per stage and "N passed, M failed"; the exit status is 1 when any stage failed.
 set -uo pipefail
@@ -60,6 +62,7 @@ no_gtest_stage() { run bash tools/check_build_without_gtest.sh build/no-gtest; }
 # they come after it.
 windows_stage() { build_and_test "$1"; }
 sanitize_stage() { build_and_test sanitize -LE match; }
+tsan_stage() { run bash tools/check_threads_tsan.sh; }
 fuzz_stage() { FUZZ_BUILD_JOBS=$jobs run bash tools/run_proof.sh fuzz "${FUZZ_SECONDS:-60}"; }
 
 summary=()
@@ -97,6 +100,7 @@ for preset in windows-x64 windows-w32 windows-w32-nosse2; do
     stage "$preset" windows_stage "$preset"
 done
 stage sanitize sanitize_stage
+stage "threads under ThreadSanitizer" tsan_stage
 stage fuzz fuzz_stage
 
 printf '\n==== stages\n'
