@@ -295,7 +295,10 @@ template <Colour Us> void iterate() {
         return;
     }
 
-    for (int depth = 2; depth <= MAX_ROOT_DEPTH; depth += 2) {
+    // Every other helper runs one iteration ahead of the main thread, so that the threads do not all
+    // search the same depth at the same time.
+    const int first_depth = helper && root_thread().helper_index % 2 ? 4 : 2;
+    for (int depth = first_depth; depth <= MAX_ROOT_DEPTH; depth += 2) {
         score_dropped = false;
         best_move_changed = false;
         if (depth < ASPIRATION_FROM_DEPTH || std::abs(root_score) > MATE_BOUND) {
