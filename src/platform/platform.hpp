@@ -59,8 +59,15 @@ bool platform_thread_start(PlatformThread &thread, void (*entry)(void *), void *
                            std::size_t stack_bytes);
 // Waits until a started thread has ended and lets go of it.
 void platform_thread_join(PlatformThread &thread);
-// Gives the processor to another thread for a moment.
-void platform_yield();
+// A signal that one thread waits for and another raises; one raised before the wait makes the wait
+// return at once. Each wait takes one raise. An event is made once and lasts for the run; false when the
+// system could not make it.
+struct PlatformEvent {
+    alignas(16) unsigned char storage[128];
+};
+bool platform_event_init(PlatformEvent &event);
+void platform_event_raise(PlatformEvent &event);
+void platform_event_wait(PlatformEvent &event);
 
 // Formats a piece of output, writes it and flushes at once. All output of the engine goes through here.
 void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));

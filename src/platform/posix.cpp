@@ -1,7 +1,6 @@
 // POSIX implementation of the platform layer.
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.hpp"
 
@@ -83,7 +83,40 @@ void platform_thread_join(PlatformThread &thread) {
     thread.handle = 0;
 }
 
-void platform_yield() { sched_yield(); }
+namespace {
+
+struct PosixEvent {
+    pthread_mutex_t mutex;
+    pthread_cond_t condition;
+    bool raised;
+};
+static_assert(sizeof(PosixEvent) <= sizeof(PlatformEvent::storage));
+
+PosixEvent &posix_event(PlatformEvent &event) { return *reinterpret_cast<PosixEvent *>(event.storage); }
+
+} // namespace
+
+bool platform_event_init(PlatformEvent &event) {
+    PosixEvent &e = *new (event.storage) PosixEvent;
+    e.raised = false;
+    return pthread_mutex_init(&e.mutex, nullptr) == 0 && pthread_cond_init(&e.condition, nullptr) == 0;
+}
+
+void platform_event_raise(PlatformEvent &event) {
+    PosixEvent &e = posix_event(event);
+    pthread_mutex_lock(&e.mutex);
+    e.raised = true;
+    pthread_cond_signal(&e.condition);
+    pthread_mutex_unlock(&e.mutex);
+}
+
+void platform_event_wait(PlatformEvent &event) {
+    PosixEvent &e = posix_event(event);
+    pthread_mutex_lock(&e.mutex);
+    while (!e.raised) pthread_cond_wait(&e.condition, &e.mutex);
+    e.raised = false;
+    pthread_mutex_unlock(&e.mutex);
+}
 
 void timer_resolution_begin() {}
 void timer_resolution_end() {}

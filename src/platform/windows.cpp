@@ -80,7 +80,17 @@ void platform_thread_join(PlatformThread &thread) {
     thread.handle = 0;
 }
 
-void platform_yield() { SwitchToThread(); }
+namespace {
+HANDLE &event_handle(PlatformEvent &event) { return *reinterpret_cast<HANDLE *>(event.storage); }
+} // namespace
+
+// An auto-reset event: a wait takes the raise it returns on.
+bool platform_event_init(PlatformEvent &event) {
+    event_handle(event) = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event_handle(event) != nullptr;
+}
+void platform_event_raise(PlatformEvent &event) { SetEvent(event_handle(event)); }
+void platform_event_wait(PlatformEvent &event) { WaitForSingleObject(event_handle(event), INFINITE); }
 
 // The two calls are kept balanced whatever the caller does: a second begin or an end without a begin
 // does nothing.

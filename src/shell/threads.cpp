@@ -1,11 +1,14 @@
 #include "shell/threads.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "board/ordering.hpp"
 #include "board/types.hpp"
 #include "eval/eval_thread.hpp"
+#include "eval/evaluate.hpp"
+#include "eval/pawns.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
 #include "shell/root.hpp"
@@ -28,16 +31,26 @@ constexpr std::size_t HELPER_STACK_BYTES = SEARCH_STACK_BYTES + sizeof(BoardThre
                                            sizeof(SearchThread) + sizeof(RootThread) + (std::size_t{1} << 20);
 #endif
 
+// A helper thread lives from the first search that wants it until Threads asks for fewer, waiting between
+// searches; it keeps its pawn hash and evaluation cache from search to search.
 struct alignas(64) Helper {
     PlatformThread thread;
+    PlatformEvent wake; // raised by the main thread: a search to join, or the end
+    PlatformEvent done; // raised by the helper: ready (or failed) after its start, and after each search
     int index = 0;
+    bool events_made = false;
+    bool alive = false;  // running and waiting between searches (main thread only)
+    bool failed = false; // it could not get its search state (written before its first done)
+    bool leave = false;  // the next wake ends it (written before the wake)
+    bool forget = false; // a new game: the next search starts with empty caches (written before the wake)
     std::atomic<uint64_t> nodes{0}; // on its own cache line: the helper writes it, the main thread reads it
 };
 Helper helpers[THREADS_MAX];
-int started = 0;
+int alive_count = 0; // helpers 1..alive_count are alive
+int searching_count = 0;
 std::atomic<bool> helpers_stop{false};
 
-// The main thread's root as the helpers copy it: written before they start, read-only while they run.
+// The main thread's root as the helpers copy it: written before they are woken, read-only while they run.
 struct RootCopy {
     Board position;
     HistoryTable history_counters;
@@ -65,14 +78,11 @@ void copy_search_root(Board &to, const Board &from) {
 
 uint64_t own_node_count() { return white_move_count + black_move_count + null_move_count; }
 
-void run_helper(void *argument) {
-    Helper &self = *static_cast<Helper *>(argument);
-    if (!per_thread_enter()) return; // no memory for its state: the search goes on without it
+void search_as_helper() {
     copy_search_root(board, root_copy.position);
     std::memcpy(history, root_copy.history_counters, sizeof history);
     std::memcpy(gain_table, root_copy.gains, sizeof gain_table);
-    root_thread().helper = true;
-    root_thread().helper_index = self.index;
+    white_move_count = black_move_count = null_move_count = 0;
     previous_score = -MATE_SCORE;
     try {
         if (board.white_to_move)
@@ -81,39 +91,91 @@ void run_helper(void *argument) {
             iterate_black();
     } catch (const SearchAborted &) {
     }
-    self.nodes.store(own_node_count(), std::memory_order_relaxed);
+}
+
+void run_helper(void *argument) {
+    Helper &self = *static_cast<Helper *>(argument);
+    self.failed = !per_thread_enter();
+    platform_event_raise(self.done);
+    if (self.failed) return;
+    root_thread().helper = true;
+    root_thread().helper_index = self.index;
+    for (;;) {
+        platform_event_wait(self.wake);
+        if (self.leave) break;
+        if (self.forget) {
+            clear_eval_cache();
+            init_pawn_hash();
+            self.forget = false;
+        }
+        search_as_helper();
+        self.nodes.store(own_node_count(), std::memory_order_relaxed);
+        platform_event_raise(self.done);
+    }
     per_thread_leave();
+}
+
+// Starts helper i, which waits for its first search; false when the system would not have it.
+bool start_helper(int i) {
+    Helper &h = helpers[i];
+    h.index = i;
+    if (!h.events_made) h.events_made = platform_event_init(h.wake) && platform_event_init(h.done);
+    if (!h.events_made) return false;
+    h.leave = h.forget = false;
+    if (!platform_thread_start(h.thread, run_helper, &h, HELPER_STACK_BYTES)) return false;
+    platform_event_wait(h.done);
+    if (h.failed) {
+        platform_thread_join(h.thread);
+        return false;
+    }
+    h.alive = true;
+    return true;
+}
+
+void end_helper(int i) {
+    Helper &h = helpers[i];
+    h.leave = true;
+    platform_event_raise(h.wake);
+    platform_thread_join(h.thread);
+    h.alive = false;
 }
 
 } // namespace
 
 void start_helpers() {
-    started = 0;
-    if (thread_count <= 1) return;
+    searching_count = 0;
+    const int wanted = std::min(thread_count, THREADS_MAX) - 1;
+    while (alive_count > wanted) end_helper(alive_count--);
+    while (alive_count < wanted && start_helper(alive_count + 1)) ++alive_count;
+    if (alive_count == 0) return;
     copy_search_root(root_copy.position, board);
     std::memcpy(root_copy.history_counters, history, sizeof history);
     std::memcpy(root_copy.gains, gain_table, sizeof gain_table);
     helpers_stop.store(false, std::memory_order_relaxed);
-    for (int i = 1; i < thread_count && i < THREADS_MAX; ++i) {
-        Helper &h = helpers[i];
-        h.index = i;
-        h.nodes.store(0, std::memory_order_relaxed);
-        if (!platform_thread_start(h.thread, run_helper, &h, HELPER_STACK_BYTES)) break;
-        started = i;
+    for (int i = 1; i <= alive_count; ++i) {
+        helpers[i].nodes.store(0, std::memory_order_relaxed);
+        platform_event_raise(helpers[i].wake);
     }
+    searching_count = alive_count;
 }
 
 void stop_helpers() {
     helpers_stop.store(true, std::memory_order_relaxed);
-    for (int i = 1; i <= started; ++i)
-        if (helpers[i].thread.handle) platform_thread_join(helpers[i].thread);
+    for (int i = 1; i <= searching_count; ++i) platform_event_wait(helpers[i].done);
+    // The counts stay for the reports that follow; the next search starts them again.
+    searching_count = -searching_count;
 }
 
-int helpers_started() { return started; }
+void forget_helper_caches() {
+    for (int i = 1; i <= alive_count; ++i) helpers[i].forget = true;
+}
+
+int helpers_started() { return searching_count < 0 ? -searching_count : searching_count; }
 
 uint64_t helper_node_count() {
     uint64_t nodes = 0;
-    for (int i = 1; i <= started; ++i) nodes += helpers[i].nodes.load(std::memory_order_relaxed);
+    for (int i = 1, n = helpers_started(); i <= n; ++i)
+        nodes += helpers[i].nodes.load(std::memory_order_relaxed);
     return nodes;
 }
 

@@ -13,12 +13,15 @@ constexpr int THREADS_MAX = sizeof(void *) == 8 ? 256 : 64;
 // The Threads option: the main thread and thread_count - 1 helpers search.
 extern int thread_count;
 
-// Starts the helpers on the position the main thread is about to search (its root prepared). Each gets a
-// copy of the root, the history and the gain table; as many start as the system allows.
+// Sets the helpers searching the position the main thread is about to search (its root prepared): as
+// many as Threads asks for and the system allows, started now if not yet alive, ended if Threads asks
+// for fewer. Each gets a copy of the root, the history and the gain table.
 void start_helpers();
-// Tells the helpers to stop and waits until every one has ended. Does nothing when none runs.
+// Tells the helpers to stop and waits until every one has stopped. Does nothing when none searches.
 void stop_helpers();
-// The helpers that the last start_helpers started.
+// After a new game the helpers' caches are emptied before their next search.
+void forget_helper_caches();
+// The helpers that the last start_helpers set searching.
 int helpers_started();
 // The nodes the helpers of the current (or last) search have reported so far.
 uint64_t helper_node_count();

@@ -122,6 +122,7 @@ void new_game() {
     setup_board();
     trans_clear();
     clear_eval_cache();
+    forget_helper_caches();
     reset_history();
     std::memset(gain_table, 0, sizeof gain_table);
 }

@@ -365,7 +365,8 @@ TEST(Search, LongGameIsAnsweredAfterItsLastMove) {
 }
 
 // Threads changed between searches, many times, with new games between them: every search answers with a
-// legal move, and once it has answered the engine runs on its main thread alone (Linux: its task list).
+// legal move, and once it has answered the engine has as many threads as were asked for, the helpers
+// waiting for the next search (Linux: its task list).
 TEST(Threads, ChangesBetweenSearchesManyTimes) {
     EngineProcess engine;
     start(engine);
@@ -383,7 +384,7 @@ TEST(Threads, ChangesBetweenSearchesManyTimes) {
             const std::string tasks = "/proc/" + std::to_string(engine.pid()) + "/task";
             const auto count = std::distance(std::filesystem::directory_iterator(tasks),
                                              std::filesystem::directory_iterator());
-            EXPECT_EQ(count, 1) << threads << " threads: threads left after the answer";
+            EXPECT_EQ(count, threads) << threads << " threads asked for";
         }
 #endif
     }
