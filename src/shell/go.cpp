@@ -211,13 +211,7 @@ void start_search() {
 
     searching = true;
     start_helpers();
-    try {
-        if (board.white_to_move)
-            iterate_white();
-        else
-            iterate_black();
-    } catch (const SearchAborted &) {
-    }
+    search_root();
     // However the main search ended, the helpers end with it, before anything is reported.
     stop_helpers();
     searching = false;

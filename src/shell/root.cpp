@@ -337,6 +337,16 @@ AspirationWindow aspiration_window(int score) {
 
 void iterate_white() { iterate<White>(); }
 void iterate_black() { iterate<Black>(); }
+
+void search_root() {
+    try {
+        if (board.white_to_move)
+            iterate_white();
+        else
+            iterate_black();
+    } catch (const SearchAborted &) {
+    }
+}
 int root_search_white(int alpha, int beta, int depth) { return root_search<White>(alpha, beta, depth); }
 int root_search_black(int alpha, int beta, int depth) { return root_search<Black>(alpha, beta, depth); }
 

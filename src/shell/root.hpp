@@ -45,6 +45,8 @@ extern bool easy_move_allowed;
 
 void iterate_white();
 void iterate_black();
+// The iterations of the side to move, until they end or the search is stopped.
+void search_root();
 int root_search_white(int alpha, int beta, int depth);
 int root_search_black(int alpha, int beta, int depth);
 

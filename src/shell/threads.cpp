@@ -84,13 +84,7 @@ void search_as_helper() {
     std::memcpy(gain_table, root_copy.gains, sizeof gain_table);
     white_move_count = black_move_count = null_move_count = 0;
     previous_score = -MATE_SCORE;
-    try {
-        if (board.white_to_move)
-            iterate_white();
-        else
-            iterate_black();
-    } catch (const SearchAborted &) {
-    }
+    search_root();
 }
 
 void run_helper(void *argument) {
