@@ -35,6 +35,17 @@ Limits current_limits() {
             depth_limit,   analysis_mode,  pondering};
 }
 
+void expect_limits(const Limits &want, const char *line) {
+    Limits got = current_limits();
+    EXPECT_EQ(got.hard, want.hard) << line;
+    EXPECT_EQ(got.budget, want.budget) << line;
+    EXPECT_EQ(got.easy, want.easy) << line;
+    EXPECT_EQ(got.stable, want.stable) << line;
+    EXPECT_EQ(got.depth, want.depth) << line;
+    EXPECT_EQ(got.analysis, want.analysis) << line;
+    EXPECT_EQ(got.ponder, want.ponder) << line;
+}
+
 struct GoCase {
     const char *line;
     bool ponder_option;
@@ -97,15 +108,7 @@ const GoCase kCases[] = {
 TEST(GoLimits, BudgetTable) {
     for (const auto &c : kCases) {
         go(c.line, c.ponder_option);
-        Limits got = current_limits();
-        const Limits &want = c.expected;
-        EXPECT_EQ(got.hard, want.hard) << c.line;
-        EXPECT_EQ(got.budget, want.budget) << c.line;
-        EXPECT_EQ(got.easy, want.easy) << c.line;
-        EXPECT_EQ(got.stable, want.stable) << c.line;
-        EXPECT_EQ(got.depth, want.depth) << c.line;
-        EXPECT_EQ(got.analysis, want.analysis) << c.line;
-        EXPECT_EQ(got.ponder, want.ponder) << c.line;
+        expect_limits(c.expected, c.line);
     }
 }
 
@@ -136,6 +139,46 @@ TEST(GoLimits, BlitzFactorDividesOnlyTheClockShare) {
     EXPECT_EQ(hard_limit_us, 28496388);
 }
 
+// Move Overhead comes off the side to move's clock and off a movetime, never below 0, before the budget
+// is worked out; the increment keeps its full value.
+TEST(GoLimits, MoveOverheadComesOffTheClock) {
+    struct Case {
+        const char *overhead;
+        const char *line;
+        Limits expected;
+    };
+    const Case cases[] = {
+        // 61 s less 1 s is the 60 s clock of the table above.
+        {"1000", "go wtime 61000 btime 61000", {28496388, 1295290, 323822, 971467, 255, false, false}},
+        // 199 s is not rescaled: M = 199 s / 2 - 10 ms = 99490000, B = M / 22 = 4522272.
+        {"1000", "go wtime 200000 btime 200000", {99490000, 4522272, 1130568, 3391704, 255, false, false}},
+        {"1000", "go wtime 200000 winc 3000", {99490000, 7522272, 1880568, 5641704, 255, false, false}},
+        // 100 s and 40 to go: M = 100 s * 25 / 49 - 1 s, B = 1 s + 100 s / 25.
+        {"2000",
+         "go movestogo 40 wtime 102000 winc 1000",
+         {50020408, 5000000, 1250000, 3750000, 255, false, false}},
+        // 29.5 s and one to go: M = 29.5 s - 1 s, and B = 29.5 s is cut to M.
+        {"500", "go wtime 30000 movestogo 1", {28500000, 28500000, 7125000, 21375000, 255, false, false}},
+        // Under 2 s left after the overhead, or nothing at all: the first poll ends the search.
+        {"1000", "go wtime 2500 btime 90000", {-10000, -10000, -2500, -7500, 255, false, false}},
+        {"5000", "go wtime 3000", {-10000, -10000, -2500, -7500, 255, false, false}},
+        // A movetime loses it too, down to the millisecond every movetime keeps.
+        {"300", "go movetime 1000", {700000, INF, INF, INF, 255, true, false}},
+        {"300", "go movetime 200", {1000, INF, INF, INF, 255, true, false}},
+        // Without a clock for the side to move there is nothing to take it from.
+        {"1000", "go btime 60000", {INF, INF, INF, INF, 255, true, false}},
+    };
+    for (const auto &c : cases) {
+        new_game();
+        reset_uci_options();
+        std::string setting = std::string("setoption name Move Overhead value ") + c.overhead;
+        handle_setoption(setting.data());
+        parse_go(c.line);
+        expect_limits(c.expected, c.line);
+    }
+    reset_uci_options();
+}
+
 // The clock and increment of the side to move count, here Black's.
 TEST(GoLimits, BlackToMoveReadsBlacksClock) {
     init_engine_tables();
@@ -150,4 +193,11 @@ TEST(GoLimits, BlackToMoveReadsBlacksClock) {
     parse_go("go wtime 60000 btime 1500 binc 5000");
     EXPECT_EQ(hard_limit_us, -10000);
     EXPECT_EQ(time_budget_us, -10000);
+    // The overhead comes off Black's clock: 200 s left, M = 100 s - 10 ms, B = M / 22.
+    char overhead[] = "setoption name Move Overhead value 1000";
+    handle_setoption(overhead);
+    parse_go("go wtime 1000 btime 201000");
+    EXPECT_EQ(hard_limit_us, 99990000);
+    EXPECT_EQ(time_budget_us, 4545000);
+    reset_uci_options();
 }

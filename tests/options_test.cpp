@@ -138,3 +138,25 @@ TEST(SetOption, SecondUciPutsBackTheDefaultsButNotHash) {
     EXPECT_EQ(now.blitz, 22);
     EXPECT_EQ(trans_entry_count, entries);
 }
+
+// The spin options beyond the classic four read their leading digits, are clamped into their ranges, and
+// go back to their defaults at the next uci.
+TEST(SetOption, SpinOptionsClampAndUciPutsThemBack) {
+    struct Case {
+        const char *line;
+        int32_t overhead;
+    };
+    const Case cases[] = {
+        {"setoption name Move Overhead value 250", 250},   {"setoption name Move Overhead value 5000", 5000},
+        {"setoption name Move Overhead value 5001", 5000}, {"setoption name Move Overhead value -1", 0},
+        {"setoption name Move Overhead value none", 0},    {"setoption name Move overhead value 250", 0},
+    };
+    for (const auto &c : cases) {
+        uci_defaults();
+        dispatch(c.line);
+        EXPECT_EQ(move_overhead_ms, c.overhead) << c.line;
+    }
+    dispatch("setoption name Move Overhead value 100");
+    uci_defaults();
+    EXPECT_EQ(move_overhead_ms, 0);
+}

@@ -126,6 +126,7 @@ void parse_go(const char *line) {
                 depth_limit = n > 1 ? n : 1;
             } else if (token.is("movetime")) {
                 int64_t n = std::min(token_value(value), MAX_CLOCK_MS);
+                n = std::max<int64_t>(n - move_overhead_ms, 0);
                 hard_limit_us = n > 1 ? n * 1000 : 1000;
             } else if (token.is("wtime")) {
                 white_time = clock_us(token_value(value));
@@ -153,6 +154,8 @@ void parse_go(const char *line) {
         return;
     }
     analysis_mode = false;
+    // The time the connection to the GUI takes is never ours to spend.
+    time = std::max<int64_t>(time - int64_t{move_overhead_ms} * 1000, 0);
     int64_t maximum, budget;
     if (moves_to_go != 0) {
         int64_t t = std::min(moves_to_go, MOVES_TO_GO_CAP);

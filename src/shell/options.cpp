@@ -13,6 +13,7 @@ bool ponder_enabled = false;
 int move_on_ponderhit = PONDERHIT_UNSET;
 // The factor divides the time budget, so it holds its default from start-up rather than 0.
 int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+int32_t move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
 // 0 until the first uci asks the system.
 int32_t processor_count = 0;
 
@@ -20,6 +21,7 @@ void reset_uci_options() {
     ponder_enabled = false;
     move_on_ponderhit = PONDERHIT_SOMETIMES;
     blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
 }
 
 namespace {
@@ -40,13 +42,19 @@ void set_move_on_ponderhit(const char *value) {
         move_on_ponderhit = PONDERHIT_ALWAYS;
 }
 
+// The leading digits of a spin value, clamped into the option's advertised range: text without digits
+// reads as 0.
+int32_t spin_value(const char *value, int32_t min, int32_t max) {
+    long v = std::strtol(value, nullptr, 10);
+    if (v < min) v = min;
+    if (v > max) v = max;
+    return static_cast<int32_t>(v);
+}
+
 // The factor divides the time budget, so it is clamped into its advertised range here rather than
 // stored raw: 0, negatives and text without digits become 1, anything above 50 becomes 50.
 void set_blitz_time_factor(const char *value) {
-    long v = std::strtol(value, nullptr, 10);
-    if (v < BLITZ_FACTOR_MIN) v = BLITZ_FACTOR_MIN;
-    if (v > BLITZ_FACTOR_MAX) v = BLITZ_FACTOR_MAX;
-    blitz_time_factor = static_cast<int32_t>(v);
+    blitz_time_factor = spin_value(value, BLITZ_FACTOR_MIN, BLITZ_FACTOR_MAX);
 }
 
 void set_hash(const char *value) {
@@ -84,6 +92,8 @@ void handle_setoption(char *line) {
         set_hash(value);
     else if (!std::strcmp(name, "Threads"))
         set_threads(value);
+    else if (!std::strcmp(name, "Move Overhead"))
+        move_overhead_ms = spin_value(value, MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
 }
 
 } // namespace zephalin
