@@ -30,6 +30,14 @@ std::string dispatch(const std::string &text) {
 // The start position comes back after four knight moves, and a fifth move follows.
 constexpr const char *kKnightDance = "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3";
 
+// The final report of a search's output up to its time field: the reports differ only in their times.
+std::string final_report(const std::string &out) {
+    const std::size_t end = out.rfind("\nbestmove");
+    const std::size_t begin = out.rfind("info depth", end);
+    std::string line = out.substr(begin, end - begin);
+    return line.substr(0, line.find(" time "));
+}
+
 // Standard input as an open pipe with nothing in it, so that a long search's input poll finds no command
 // (and no end of input) whatever the test runner's own input is.
 class QuietInput {
@@ -125,13 +133,23 @@ TEST(SearchDriver, NewGameAfterASearchFindsAnEmptyTable) {
     new_game(); // nothing to clear this time
     dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
     const std::string second = dispatch("go depth 7");
-    // The reports differ only in their times; the final line with the node count must not.
-    auto last_info = [](const std::string &out) {
-        const std::size_t end = out.rfind("\nbestmove");
-        const std::size_t begin = out.rfind("info depth", end);
-        std::string line = out.substr(begin, end - begin);
-        const std::size_t time = line.find(" time ");
-        return line.substr(0, time);
-    };
-    EXPECT_EQ(last_info(first), last_info(second));
+    EXPECT_EQ(final_report(first), final_report(second));
+}
+
+// The Clear Hash button forgets the searches as a new game does, but keeps the position: the same search
+// again counts the nodes it counted after the new game, not those of a search over a filled table.
+TEST(SearchDriver, ClearHashSearchesAsAfterANewGame) {
+    QuietInput quiet;
+    init_engine_tables();
+    new_game();
+    dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
+    const std::string fresh = final_report(dispatch("go depth 7"));
+    const std::string warm = final_report(dispatch("go depth 7"));
+    ASSERT_NE(fresh, warm) << "a filled table no longer changes the search; the test shows nothing";
+    EXPECT_EQ(dispatch("setoption name Clear Hash"), "");
+    EXPECT_EQ(final_report(dispatch("go depth 7")), fresh);
+    // With a value, which a button does not have, it is pressed all the same.
+    dispatch("go depth 7");
+    dispatch("setoption name Clear Hash value true");
+    EXPECT_EQ(final_report(dispatch("go depth 7")), fresh);
 }

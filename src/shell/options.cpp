@@ -5,6 +5,7 @@
 
 #include "search/trans.hpp"
 #include "shell/threads.hpp"
+#include "shell/uci.hpp"
 
 namespace zephalin {
 
@@ -74,6 +75,11 @@ void set_threads(const char *value) {
 void handle_setoption(char *line) {
     char *name = std::strstr(line, "name ");
     char *value = std::strstr(line, "value ");
+    // A button has a name and no value (a value after it is ignored).
+    if (name && !value) {
+        if (!std::strcmp(name + 5, "Clear Hash")) forget_searches();
+        return;
+    }
     if (!name || !value || name >= value) return;
     name += 5;
     // The name ends at the character before "value " (normally the separating space).
@@ -92,6 +98,8 @@ void handle_setoption(char *line) {
         set_hash(value);
     else if (!std::strcmp(name, "Threads"))
         set_threads(value);
+    else if (!std::strcmp(name, "Clear Hash"))
+        forget_searches();
     else if (!std::strcmp(name, "Move Overhead"))
         move_overhead_ms = spin_value(value, MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
 }

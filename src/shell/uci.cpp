@@ -89,6 +89,7 @@ void print_uci_identity() {
     emit("option name Blitz Time Factor type spin default 22 min 1 max 50\n");
     emit("option name Threads type spin default %d min 1 max %d\n", THREADS_DEFAULT, THREADS_MAX);
     emit("option name Move Overhead type spin default 0 min 0 max 5000\n");
+    emit("option name Clear Hash type button\n");
     emit("uciok\n");
 }
 
@@ -116,11 +117,15 @@ void new_game() {
     board.state->ep_square = 0;
     board.state->reversible = 0;
 
-    last_search_depth = 1000; // so that the first search of a game plays no easy move
-    easy_move_allowed = false;
     new_game_pending = true;
     board.key_history_top = 0;
     setup_board();
+    forget_searches();
+}
+
+void forget_searches() {
+    last_search_depth = 1000; // so that the next search plays no easy move
+    easy_move_allowed = false;
     trans_clear();
     clear_eval_cache();
     forget_helper_caches();

@@ -27,6 +27,9 @@ void read_command();
 void dispatch_command(char *line);
 void print_uci_identity();
 void new_game();
+// What a new game forgets of the searches before it, the position aside: the transposition table, the
+// evaluation cache, the history, the gain table and the easy-move state. The Clear Hash button runs it.
+void forget_searches();
 [[noreturn]] void quit_engine();
 
 } // namespace zephalin

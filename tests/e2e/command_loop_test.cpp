@@ -38,6 +38,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         std::string("option name Threads type spin default 1 min 1 max ") +
             (engine_variant().rfind("w32", 0) == 0 ? "64" : "256"),
         "option name Move Overhead type spin default 0 min 0 max 5000",
+        "option name Clear Hash type button",
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());
