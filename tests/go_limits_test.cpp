@@ -79,7 +79,7 @@ const GoCase kCases[] = {
     {"go ponder wtime 60000 btime 60000", true, {28496388, 1295290, 323822, 971467, 255, false, true}},
     // Only the side to move's clock counts; Black's alone leaves White analysing.
     {"go btime 60000", false, {INF, INF, INF, INF, 255, true, false}},
-    // Ignored words and their values, and values without a keyword.
+    // Words that are no time limits, and values without a keyword, leave the budget as it is.
     {"go searchmoves e2e4 nodes 5 wtime 60000 btime 60000 17",
      false,
      {28496388, 1295290, 323822, 971467, 255, false, false}},
@@ -109,6 +109,27 @@ TEST(GoLimits, BudgetTable) {
     for (const auto &c : kCases) {
         go(c.line, c.ponder_option);
         expect_limits(c.expected, c.line);
+    }
+}
+
+// The node limit: a count of 0 or less, or no digits, stops as soon as the root has a move to answer.
+TEST(GoLimits, NodeLimit) {
+    struct Case {
+        const char *line;
+        uint64_t nodes;
+    };
+    const Case cases[] = {
+        {"go nodes 5000", 5000},
+        {"go wtime 60000 nodes 99999999999 btime 60000", 99999999999},
+        {"go nodes 0", 0},
+        {"go nodes -3", 0},
+        {"go nodes x", 0},
+        {"go nodes", NODE_LIMIT_NONE},
+        {"go depth 5", NODE_LIMIT_NONE},
+    };
+    for (const auto &c : cases) {
+        go(c.line);
+        EXPECT_EQ(node_limit, c.nodes) << c.line;
     }
 }
 

@@ -14,12 +14,14 @@
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/supervise.hpp"
 #include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
 
 int depth_limit = DEPTH_LIMIT_NONE;
+uint64_t node_limit = NODE_LIMIT_NONE;
 int64_t hard_limit_us = TIME_INFINITE;
 int64_t time_budget_us = TIME_INFINITE;
 int64_t soft_limit_us = TIME_INFINITE;
@@ -104,6 +106,7 @@ int64_t now_us() { return wall_clock_ms() * 1000; }
 
 void parse_go(const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
+    node_limit = NODE_LIMIT_NONE;
     time_budget_us = hard_limit_us = TIME_INFINITE;
     cpuload_pending = true;
     pondering = false;
@@ -117,7 +120,8 @@ void parse_go(const char *line) {
     next_token(p, token); // the command word
     while (next_token(p, token)) {
         bool takes_value = token.is("depth") || token.is("movetime") || token.is("wtime") ||
-                           token.is("btime") || token.is("winc") || token.is("binc") || token.is("movestogo");
+                           token.is("btime") || token.is("winc") || token.is("binc") ||
+                           token.is("movestogo") || token.is("nodes");
         if (takes_value) {
             // A keyword that ends the line has no value and is ignored.
             if (!next_token(p, value)) break;
@@ -137,6 +141,8 @@ void parse_go(const char *line) {
                 int32_t ms =
                     static_cast<int32_t>(std::clamp<int64_t>(token_value_32(value), 0, MAX_INCREMENT_MS));
                 (token.is("winc") ? white_increment : black_increment) = ms * 1000;
+            } else if (token.is("nodes")) {
+                node_limit = static_cast<uint64_t>(std::max<int64_t>(token_value(value), 0));
             } else {
                 // Fewer than no moves to go is read as no moves to go.
                 moves_to_go = std::max<int64_t>(token_value(value), 0);
@@ -214,6 +220,7 @@ void start_search() {
 
     searching = true;
     start_helpers();
+    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
     search_root();
     // However the main search ended, the helpers end with it, before anything is reported.
     stop_helpers();

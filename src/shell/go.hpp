@@ -13,6 +13,9 @@ constexpr int64_t TIME_INFINITE = 0x0FFFFFFFFFFFFFFF;
 constexpr int DEPTH_LIMIT_NONE = 255;
 
 extern int depth_limit;
+// The node count at which the search ends (go nodes); NODE_LIMIT_NONE when there is none.
+constexpr uint64_t NODE_LIMIT_NONE = UINT64_MAX;
+extern uint64_t node_limit;
 extern int64_t hard_limit_us;
 extern int64_t time_budget_us;
 extern int64_t soft_limit_us;

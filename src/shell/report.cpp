@@ -34,9 +34,6 @@ constexpr int PV_TEXT_SIZE = 2048;
 // Scores beyond it are reported as moves to mate.
 constexpr int MATE_REPORT_BOUND = 28976;
 
-// Every thread's nodes: the main thread's own and what the helpers have reported.
-uint64_t node_count() { return white_move_count + black_move_count + null_move_count + helper_node_count(); }
-
 // Processor load per mille of the whole machine. Before the first uci the processor count is still 0;
 // the count the system reports stands in for it then, so that the figure stays meaningful.
 unsigned load_per_mille(int64_t cpu_us, int64_t wall_us) {
@@ -103,6 +100,9 @@ void principal_variation_text(char *text) {
 }
 
 } // namespace
+
+// Every thread's nodes: the main thread's own and what the helpers have reported.
+uint64_t node_count() { return white_move_count + black_move_count + null_move_count + helper_node_count(); }
 
 const char *move_to_text(uint32_t move, char *buffer) {
     move &= MOVE_MASK;

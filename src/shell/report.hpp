@@ -17,6 +17,9 @@ extern bool cpuload_pending;
 extern int64_t cpu_mark_us;
 extern int64_t last_time_report_us;
 
+// The nodes searched since the counters were last zeroed: White moves, Black moves and null moves.
+uint64_t node_count();
+
 // Coordinate text of a move ("e2e4", "e7e8n", "NULL" for 0), written into buffer, which is returned.
 const char *move_to_text(uint32_t move, char *buffer);
 // "cp N" or "mate N", written into buffer, which is returned.

@@ -360,4 +360,6 @@ void settle_best_move() {
     if (best_move == 0 && root_move_count > 0) best_move = root_moves[0] & MOVE_MASK;
 }
 
+bool root_has_answer() { return best_move != 0 || root_move_count > 0; }
+
 } // namespace zephalin

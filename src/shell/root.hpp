@@ -62,5 +62,7 @@ AspirationWindow aspiration_window(int score);
 
 // A search stopped before any root move was scored still answers with a legal move: the first one.
 void settle_best_move();
+// Whether a search stopped now would answer with a move: the root list is built, or the table gave one.
+bool root_has_answer();
 
 } // namespace zephalin

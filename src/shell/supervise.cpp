@@ -1,7 +1,9 @@
 #include "shell/supervise.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "board/make_move.hpp"
 #include "platform/platform.hpp"
 #include "shell/go.hpp"
 #include "shell/options.hpp"
@@ -20,12 +22,27 @@ constexpr int FIRST_SOFT_STOP_ITERATION = 8;
 // After ponderhit with "Never" the limits count from the hit, as if this much had already passed.
 constexpr int64_t PONDERHIT_GRACE_US = 10000;
 
+// A helper under a node limit reports its nodes every this many White moves, some 150 nodes.
+constexpr uint64_t HELPER_REPORT_MOVES = 64;
+
+// The White make polls when its count reaches a multiple of POLL_INTERVAL_MOVES. To be polled after fewer
+// White moves, the count is moved on to that point and the same number is taken off the Black count
+// (modulo 2^64): their sum, this thread's node count in every report and limit, stays exact, and nothing
+// reads the two apart.
+void poll_again_after(uint64_t white_moves) {
+    const uint64_t to_next_poll = POLL_INTERVAL_MOVES - white_move_count % POLL_INTERVAL_MOVES;
+    if (white_moves >= to_next_poll) return;
+    white_move_count += to_next_poll - white_moves;
+    black_move_count -= to_next_poll - white_moves;
+}
+
 } // namespace
 
 void poll_search(int iteration) {
     // A helper reads neither the clock nor the input: it only reports and learns whether to stop.
     if (root_thread().helper) {
         helper_poll();
+        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
         return;
     }
     if (!searching) return;
@@ -36,6 +53,11 @@ void poll_search(int iteration) {
     if (iteration == depth_limit) stop_search();
     if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(search_time);
     if (limit_time > hard_limit_us) stop_search();
+    if (node_limit != NODE_LIMIT_NONE) {
+        // Until the root has a move to answer with, the search goes on past the limit.
+        if (node_count() >= node_limit && root_has_answer()) stop_search();
+        poll_before_node_limit();
+    }
     if (iteration < 0 || iteration >= FIRST_SOFT_STOP_ITERATION) {
         if (limit_time >= soft_limit_us && !score_dropped) stop_search();
         if (easy_move && limit_time >= easy_limit_us) stop_search();
@@ -43,6 +65,21 @@ void poll_search(int iteration) {
     }
     // Commands that stop the search do not return here; at end of input the reader ends the process.
     while (input_waiting()) read_command();
+}
+
+// The main thread counts the helpers' nodes too, so a helper reports them often. A White move comes with
+// two nodes or so, up to several where one side has few moves, and each helper searches about as many as
+// the main thread: waiting a sixteenth of the nodes still allowed, shared over the threads, in White moves
+// leaves most of them for the next poll, down to a poll at every White move.
+void poll_before_node_limit() {
+    if (root_thread().helper) {
+        poll_again_after(HELPER_REPORT_MOVES);
+        return;
+    }
+    const uint64_t nodes = node_count();
+    const uint64_t left = nodes < node_limit ? node_limit - nodes : 0;
+    const uint64_t threads = 1 + static_cast<uint64_t>(helpers_started());
+    poll_again_after(std::max<uint64_t>(left / (16 * threads), 1));
 }
 
 bool input_waiting() { return input_pending(); }

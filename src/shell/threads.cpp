@@ -11,7 +11,9 @@
 #include "eval/pawns.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
+#include "shell/go.hpp"
 #include "shell/root.hpp"
+#include "shell/supervise.hpp"
 
 namespace zephalin {
 
@@ -83,6 +85,7 @@ void search_as_helper() {
     std::memcpy(history, root_copy.history_counters, sizeof history);
     std::memcpy(gain_table, root_copy.gains, sizeof gain_table);
     white_move_count = black_move_count = null_move_count = 0;
+    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
     previous_score = -MATE_SCORE;
     search_root();
 }
