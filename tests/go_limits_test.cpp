@@ -112,24 +112,31 @@ TEST(GoLimits, BudgetTable) {
     }
 }
 
-// The node limit: a count of 0 or less, or no digits, stops as soon as the root has a move to answer.
-TEST(GoLimits, NodeLimit) {
+// The node limit: a count of 0 or less, or no digits, stops as soon as the root has a move to answer. A
+// mate in fewer than one move is no mate limit.
+TEST(GoLimits, NodeAndMateLimits) {
     struct Case {
         const char *line;
         uint64_t nodes;
+        int mate;
     };
     const Case cases[] = {
-        {"go nodes 5000", 5000},
-        {"go wtime 60000 nodes 99999999999 btime 60000", 99999999999},
-        {"go nodes 0", 0},
-        {"go nodes -3", 0},
-        {"go nodes x", 0},
-        {"go nodes", NODE_LIMIT_NONE},
-        {"go depth 5", NODE_LIMIT_NONE},
+        {"go nodes 5000", 5000, 0},
+        {"go wtime 60000 nodes 99999999999 btime 60000", 99999999999, 0},
+        {"go nodes 0", 0, 0},
+        {"go nodes -3", 0, 0},
+        {"go nodes x", 0, 0},
+        {"go nodes", NODE_LIMIT_NONE, 0},
+        {"go mate 3 nodes 100", 100, 3},
+        {"go mate 0", NODE_LIMIT_NONE, 0},
+        {"go mate -2", NODE_LIMIT_NONE, 0},
+        {"go mate 99999999999", NODE_LIMIT_NONE, INT32_MAX},
+        {"go depth 5", NODE_LIMIT_NONE, 0},
     };
     for (const auto &c : cases) {
         go(c.line);
         EXPECT_EQ(node_limit, c.nodes) << c.line;
+        EXPECT_EQ(mate_limit, c.mate) << c.line;
     }
 }
 

@@ -22,6 +22,7 @@ namespace zephalin {
 
 int depth_limit = DEPTH_LIMIT_NONE;
 uint64_t node_limit = NODE_LIMIT_NONE;
+int mate_limit = 0;
 int64_t hard_limit_us = TIME_INFINITE;
 int64_t time_budget_us = TIME_INFINITE;
 int64_t soft_limit_us = TIME_INFINITE;
@@ -107,6 +108,7 @@ int64_t now_us() { return wall_clock_ms() * 1000; }
 void parse_go(const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
     node_limit = NODE_LIMIT_NONE;
+    mate_limit = 0;
     time_budget_us = hard_limit_us = TIME_INFINITE;
     cpuload_pending = true;
     pondering = false;
@@ -121,7 +123,7 @@ void parse_go(const char *line) {
     while (next_token(p, token)) {
         bool takes_value = token.is("depth") || token.is("movetime") || token.is("wtime") ||
                            token.is("btime") || token.is("winc") || token.is("binc") ||
-                           token.is("movestogo") || token.is("nodes");
+                           token.is("movestogo") || token.is("nodes") || token.is("mate");
         if (takes_value) {
             // A keyword that ends the line has no value and is ignored.
             if (!next_token(p, value)) break;
@@ -143,6 +145,9 @@ void parse_go(const char *line) {
                 (token.is("winc") ? white_increment : black_increment) = ms * 1000;
             } else if (token.is("nodes")) {
                 node_limit = static_cast<uint64_t>(std::max<int64_t>(token_value(value), 0));
+            } else if (token.is("mate")) {
+                // No mate is shorter than one move: a smaller number is no limit.
+                mate_limit = std::max(token_value_32(value), 0);
             } else {
                 // Fewer than no moves to go is read as no moves to go.
                 moves_to_go = std::max<int64_t>(token_value(value), 0);

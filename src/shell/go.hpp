@@ -16,6 +16,9 @@ extern int depth_limit;
 // The node count at which the search ends (go nodes); NODE_LIMIT_NONE when there is none.
 constexpr uint64_t NODE_LIMIT_NONE = UINT64_MAX;
 extern uint64_t node_limit;
+// The search ends at the end of an iteration that proved a mate in at most this many moves for the side
+// to move (go mate); 0 when there is no such limit.
+extern int mate_limit;
 extern int64_t hard_limit_us;
 extern int64_t time_budget_us;
 extern int64_t soft_limit_us;

@@ -5,6 +5,7 @@
 
 #include "board/make_move.hpp"
 #include "platform/platform.hpp"
+#include "search/conventions.hpp"
 #include "shell/go.hpp"
 #include "shell/options.hpp"
 #include "shell/report.hpp"
@@ -36,6 +37,12 @@ void poll_again_after(uint64_t white_moves) {
     black_move_count -= to_next_poll - white_moves;
 }
 
+// The iteration just finished scored a mate for the side to move in at most mate_limit moves: a mate in
+// m moves scores MATE_SCORE - (2m - 1).
+bool mate_within_limit() {
+    return root_score > MATE_BOUND && root_score >= MATE_SCORE - (2 * int64_t{mate_limit} - 1);
+}
+
 } // namespace
 
 void poll_search(int iteration) {
@@ -51,6 +58,7 @@ void poll_search(int iteration) {
     const int64_t search_time = now - search_start_us;
 
     if (iteration == depth_limit) stop_search();
+    if (iteration > 0 && mate_limit > 0 && mate_within_limit()) stop_search();
     if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(search_time);
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {

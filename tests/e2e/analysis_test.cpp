@@ -105,3 +105,26 @@ TEST(GoNodes, CountsTheNodesOfEveryThread) {
         EXPECT_TRUE(is_legal(position, best_move_text(lines))) << position << ": " << last(lines);
     }
 }
+
+// go mate N ends at the first iteration that proves a mate in at most N moves for the side to move; short
+// of that, and with no other limit, it searches on until stop, like go infinite.
+TEST(GoMate, EndsOnAProvenMateWithinTheLimit) {
+    // 1. Nf6+ gxf6 2. Bxf7#, and no mate in one.
+    const std::string mate_in_two = "fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10";
+    EngineProcess engine;
+    start(engine);
+    engine.send("position " + mate_in_two);
+    engine.send("go mate 2");
+    auto lines = read_search(engine);
+    EXPECT_EQ(best_move_text(lines), "d5f6") << last(lines);
+    EXPECT_NE(final_report(lines).find(" score mate 2 "), std::string::npos) << final_report(lines);
+
+    engine.send("position " + mate_in_two);
+    engine.send("go mate 1");
+    engine.sync();
+    pause_ms(300);
+    for (const auto &line : engine.sync()) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << line;
+    engine.send("stop");
+    lines = read_search(engine);
+    EXPECT_EQ(best_move_text(lines), "d5f6") << last(lines);
+}
