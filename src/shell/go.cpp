@@ -23,6 +23,8 @@ namespace zephalin {
 int depth_limit = DEPTH_LIMIT_NONE;
 uint64_t node_limit = NODE_LIMIT_NONE;
 int mate_limit = 0;
+char search_moves[SEARCH_MOVES_SIZE][MOVE_TEXT_SIZE];
+int search_move_count = 0;
 int64_t hard_limit_us = TIME_INFINITE;
 int64_t time_budget_us = TIME_INFINITE;
 int64_t soft_limit_us = TIME_INFINITE;
@@ -70,6 +72,32 @@ bool next_token(const char *&p, Token &token) {
 }
 
 // Leading decimal digits of a word, as strtoll reads them: 0 when there are none, saturated when too long.
+const char *const GO_KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                   "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+
+bool is_go_keyword(const Token &token) {
+    for (const char *word : GO_KEYWORDS)
+        if (token.is(word)) return true;
+    return false;
+}
+
+// The words after searchmoves, up to the next keyword of go, which is left to be read. A word too long
+// for a move text names no move and is passed over.
+void read_search_moves(const char *&p) {
+    for (;;) {
+        const char *at = p;
+        Token word{};
+        if (!next_token(p, word)) return;
+        if (is_go_keyword(word)) {
+            p = at;
+            return;
+        }
+        if (word.length >= MOVE_TEXT_SIZE || search_move_count == SEARCH_MOVES_SIZE) continue;
+        std::memcpy(search_moves[search_move_count], word.text, word.length);
+        search_moves[search_move_count++][word.length] = '\0';
+    }
+}
+
 int64_t token_value(const Token &token) {
     char buffer[32];
     size_t n = std::min(token.length, sizeof buffer - 1);
@@ -109,6 +137,7 @@ void parse_go(const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
     node_limit = NODE_LIMIT_NONE;
     mate_limit = 0;
+    search_move_count = 0;
     time_budget_us = hard_limit_us = TIME_INFINITE;
     cpuload_pending = true;
     pondering = false;
@@ -154,6 +183,8 @@ void parse_go(const char *line) {
             }
         } else if (token.is("ponder")) {
             if (ponder_enabled) pondering = true;
+        } else if (token.is("searchmoves")) {
+            read_search_moves(p);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "search/conventions.hpp"
+#include "shell/report.hpp"
 
 namespace zephalin {
 
@@ -16,6 +17,12 @@ extern int depth_limit;
 // The node count at which the search ends (go nodes); NODE_LIMIT_NONE when there is none.
 constexpr uint64_t NODE_LIMIT_NONE = UINT64_MAX;
 extern uint64_t node_limit;
+// The root moves a go searchmoves listed, as texts; none when the search is not held to a list. The root
+// matches them against its legal moves, so a text that names no legal move simply finds none. Room for
+// every legal move of a position, and more.
+constexpr int SEARCH_MOVES_SIZE = 256;
+extern char search_moves[SEARCH_MOVES_SIZE][MOVE_TEXT_SIZE];
+extern int search_move_count;
 // The search ends at the end of an iteration that proved a mate in at most this many moves for the side
 // to move (go mate); 0 when there is no such limit.
 extern int mate_limit;

@@ -1,6 +1,7 @@
 #include "shell/root.hpp"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/evasions.hpp"
 #include "board/make_move.hpp"
@@ -150,6 +151,30 @@ template <Colour Us> bool legal_at_root(uint32_t m) {
     return legal;
 }
 
+// Under go searchmoves: whether the move is one of the listed ones.
+bool move_listed(uint32_t m) {
+    char text[MOVE_TEXT_SIZE];
+    move_to_text(m, text);
+    for (int i = 0; i < search_move_count; ++i)
+        if (!std::strcmp(search_moves[i], text)) return true;
+    return false;
+}
+
+// The table's move may be played at once only if the search may play it.
+bool table_move_allowed(uint32_t m) { return search_move_count == 0 || move_listed(m); }
+
+// Under go searchmoves the root list keeps only the listed moves, in their order; when none of the listed
+// texts is a legal move it keeps them all, as if no list had come.
+int keep_listed_moves(int count) {
+    if (search_move_count == 0) return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (move_listed(root_moves[i] & MOVE_MASK)) root_moves[kept++] = root_moves[i];
+    if (kept == 0) return count;
+    root_moves[kept] = 0;
+    return kept;
+}
+
 // Legal moves in generation order, then capture keys, the hash move on top, and the sort.
 template <Colour Us> int build_root_moves(uint32_t hash_move, bool check) {
     Move generated[GENERATED_MOVES_SIZE];
@@ -275,7 +300,7 @@ template <Colour Us> void iterate() {
     if (!helper && exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
         exact_move != 0 && easy_move_allowed && last_search_depth >= EASY_MOVE_MIN_DEPTH &&
         legal_at_root<Us>(exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
-        exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode) {
+        exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode && table_move_allowed(exact_move)) {
         root_score = exact_value;
         best_move = exact_move;
         root_depth = exact_depth;
@@ -286,7 +311,7 @@ template <Colour Us> void iterate() {
     }
     if (!helper) easy_move_allowed = true;
 
-    const int count = build_root_moves<Us>(hash_move, check);
+    const int count = keep_listed_moves(build_root_moves<Us>(hash_move, check));
     root_move_count = count;
     if (count == 0) {
         best_move = 0;

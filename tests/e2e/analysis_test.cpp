@@ -1,6 +1,7 @@
-// The limits and options an analysing GUI sends, over pipes: go nodes.
+// The limits and options an analysing GUI sends, over pipes: go nodes, go mate and go searchmoves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,4 +128,41 @@ TEST(GoMate, EndsOnAProvenMateWithinTheLimit) {
     engine.send("stop");
     lines = read_search(engine);
     EXPECT_EQ(best_move_text(lines), "d5f6") << last(lines);
+}
+
+// go searchmoves holds the root to the listed moves that are legal, up to the next keyword of go; texts
+// that are no legal move are passed over, and a list without a legal move is no list at all.
+TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
+    EngineProcess engine;
+    start(engine);
+    auto search = [&](const std::string &position, const std::string &go) {
+        engine.send("ucinewgame");
+        engine.send("position " + position);
+        engine.send(go);
+        return read_search(engine);
+    };
+
+    // The queen that takes the queen is left out: another move, one of the list, is played.
+    const std::string queens = "fen 4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1";
+    ASSERT_EQ(best_move_text(search(queens, "go depth 6")), "d2d5");
+    std::vector<std::string> others;
+    std::string list;
+    for (const auto &move : legal_moves(queens)) {
+        if (move == "d2d5") continue;
+        others.push_back(move);
+        list += " " + move;
+    }
+    auto lines = search(queens, "go depth 6 searchmoves" + list);
+    const std::string best = best_move_text(lines);
+    EXPECT_NE(std::find(others.begin(), others.end(), best), others.end()) << last(lines);
+
+    // Illegal texts and one legal move, the list ended by the depth keyword, which still counts.
+    lines = search("startpos", "go searchmoves e2e5 a1a1 e7e8q xyzzy h2h3 depth 5");
+    EXPECT_EQ(best_move_text(lines), "h2h3") << last(lines);
+    EXPECT_EQ(final_report(lines).rfind("info depth 5 ", 0), 0u) << final_report(lines);
+
+    // No legal move listed: the same search as without the list, to the node.
+    const std::string plain = without_times(final_report(search("startpos", "go depth 5")));
+    lines = search("startpos", "go depth 5 searchmoves e7e5 e2e5");
+    EXPECT_EQ(without_times(final_report(lines)), plain);
 }
