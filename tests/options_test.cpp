@@ -144,19 +144,31 @@ TEST(SetOption, SecondUciPutsBackTheDefaultsButNotHash) {
 TEST(SetOption, SpinOptionsClampAndUciPutsThemBack) {
     struct Case {
         const char *line;
-        int32_t overhead;
+        int32_t multi_pv, overhead;
     };
     const Case cases[] = {
-        {"setoption name Move Overhead value 250", 250},   {"setoption name Move Overhead value 5000", 5000},
-        {"setoption name Move Overhead value 5001", 5000}, {"setoption name Move Overhead value -1", 0},
-        {"setoption name Move Overhead value none", 0},    {"setoption name Move overhead value 250", 0},
+        {"setoption name MultiPV value 3", 3, 0},
+        {"setoption name MultiPV value 256", 256, 0},
+        {"setoption name MultiPV value 300", 256, 0},
+        {"setoption name MultiPV value 0", 1, 0},
+        {"setoption name MultiPV value three", 1, 0},
+        {"setoption name multipv value 3", 1, 0},
+        {"setoption name Move Overhead value 250", 1, 250},
+        {"setoption name Move Overhead value 5000", 1, 5000},
+        {"setoption name Move Overhead value 5001", 1, 5000},
+        {"setoption name Move Overhead value -1", 1, 0},
+        {"setoption name Move Overhead value none", 1, 0},
+        {"setoption name Move overhead value 250", 1, 0},
     };
     for (const auto &c : cases) {
         uci_defaults();
         dispatch(c.line);
+        EXPECT_EQ(multi_pv, c.multi_pv) << c.line;
         EXPECT_EQ(move_overhead_ms, c.overhead) << c.line;
     }
+    dispatch("setoption name MultiPV value 4");
     dispatch("setoption name Move Overhead value 100");
     uci_defaults();
+    EXPECT_EQ(multi_pv, 1);
     EXPECT_EQ(move_overhead_ms, 0);
 }

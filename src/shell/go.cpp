@@ -50,8 +50,6 @@ constexpr int64_t MAX_SAFETY_MARGIN_US = 1000000;
 constexpr int64_t CLOCK_RESERVE_US = 10000;
 // Records above the root that a search may reach; cleared at each search start.
 constexpr int SEARCH_RECORDS = 256;
-// Wider than any score: the final report carries no bound.
-constexpr int REPORT_WINDOW = 32767;
 
 // One space-separated word of the go line.
 struct Token {
@@ -278,7 +276,10 @@ void start_search() {
     settle_best_move();
 
     // The final report is always exact.
-    print_pv_info(now_us() - search_start_us, -REPORT_WINDOW, root_score, REPORT_WINDOW);
+    if (line_count > 1)
+        print_finished_lines();
+    else
+        print_pv_info(now_us() - search_start_us, -REPORT_WINDOW, root_score, REPORT_WINDOW);
     print_best_move();
     timer_resolution_end();
 }

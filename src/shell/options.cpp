@@ -14,6 +14,7 @@ bool ponder_enabled = false;
 int move_on_ponderhit = PONDERHIT_UNSET;
 // The factor divides the time budget, so it holds its default from start-up rather than 0.
 int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+int32_t multi_pv = MULTI_PV_DEFAULT;
 int32_t move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
 // 0 until the first uci asks the system.
 int32_t processor_count = 0;
@@ -22,6 +23,7 @@ void reset_uci_options() {
     ponder_enabled = false;
     move_on_ponderhit = PONDERHIT_SOMETIMES;
     blitz_time_factor = BLITZ_FACTOR_DEFAULT;
+    multi_pv = MULTI_PV_DEFAULT;
     move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
 }
 
@@ -100,6 +102,8 @@ void handle_setoption(char *line) {
         set_threads(value);
     else if (!std::strcmp(name, "Clear Hash"))
         forget_searches();
+    else if (!std::strcmp(name, "MultiPV"))
+        multi_pv = spin_value(value, MULTI_PV_MIN, MULTI_PV_MAX);
     else if (!std::strcmp(name, "Move Overhead"))
         move_overhead_ms = spin_value(value, MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
 }

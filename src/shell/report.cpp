@@ -67,19 +67,20 @@ char *append_move(char *out, uint32_t move) {
     return out + n + 1;
 }
 
-// Writes the principal variation, starting with the best move, and takes back the moves it played.
-void principal_variation_text(char *text) {
-    char *out = append_move(text, best_move);
-    if (best_move != 0) {
+// Writes the principal variation that starts with first, and takes back the moves it played. The best
+// move's line also names the ponder move.
+void principal_variation_text(char *text, uint32_t first, bool names_ponder_move) {
+    char *out = append_move(text, first);
+    if (first != 0) {
         uint64_t keys[PV_WALK_KEY_SLOTS];
         uint32_t played[PV_WALK_KEY_SLOTS];
         int key_count = 0, played_count = 0;
         keys[key_count++] = board.state->key;
-        uint32_t move = best_move;
+        uint32_t move = first;
         for (;;) {
             play_move(move);
             played[played_count++] = move;
-            if (played_count == 2) ponder_move = move;
+            if (played_count == 2 && names_ponder_move) ponder_move = move;
             evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
             uint64_t key = board.state->key;
             bool repeated = false;
@@ -139,6 +140,11 @@ const char *bound_text(int alpha, int score, int beta) {
 }
 
 void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
+    print_line_info(elapsed_us, 0, best_move, root_depth, alpha, score, beta);
+}
+
+void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score,
+                     int beta) {
     uint64_t nodes = node_count();
     int seldepth = 0;
     for (int i = 1; i < STATE_STACK_SIZE && board.state_stack[i].key != 0; ++i) ++seldepth;
@@ -146,7 +152,7 @@ void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
     int64_t nps = ms != 0 ? static_cast<int64_t>(nodes) / ms : 0;
 
     char pv[PV_TEXT_SIZE];
-    principal_variation_text(pv);
+    principal_variation_text(pv, move, index <= 1);
 
     // The load stands before the moves: a GUI reads everything after "pv" as moves.
     char load_field[32] = "";
@@ -155,9 +161,12 @@ void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
         std::snprintf(load_field, sizeof load_field, " cpuload %u", load);
         cpuload_pending = false;
     }
+    char line_number[32] = "";
+    if (index > 0) std::snprintf(line_number, sizeof line_number, " multipv %d", index);
     char score_buffer[SCORE_TEXT_SIZE];
-    emit("info depth %d seldepth %d score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "%s pv %s\n",
-         root_depth / 2, seldepth, score_text(score, score_buffer), bound_text(alpha, score, beta),
+    emit("info depth %d seldepth %d%s score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64
+         "%s pv %s\n",
+         depth / 2, seldepth, line_number, score_text(score, score_buffer), bound_text(alpha, score, beta),
          static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), load_field, pv);
 }
 

@@ -27,8 +27,15 @@ const char *score_text(int score, char *buffer);
 // "upperbound", "lowerbound" or "".
 const char *bound_text(int alpha, int score, int beta);
 
+// Wider than any score: a line printed with this window carries no bound.
+constexpr int REPORT_WINDOW = 32767;
+
 // One principal-variation line: elapsed_us since the search start, the score with its window.
 void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta);
+// Line index of a multi-line search (1 is the best move's), with " multipv index" after the depth words;
+// move starts its principal variation and depth is its iteration's, in half plies. Index 0 is the
+// one-line form that print_pv_info prints. The lines up to the first name the ponder move.
+void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score, int beta);
 void print_best_move();
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
 void report_time(int64_t elapsed_us);

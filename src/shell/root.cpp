@@ -1,5 +1,6 @@
 #include "shell/root.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "search/shallow.hpp"
 #include "search/trans.hpp"
 #include "shell/go.hpp"
+#include "shell/options.hpp"
 #include "shell/report.hpp"
 #include "shell/supervise.hpp"
 
@@ -130,12 +132,13 @@ template <Colour Us> int child_zero_window(int beta, int depth, bool check) {
     }
 }
 
-// Stable insertion sort, largest key first; an entry passes a later one only if its key is strictly smaller.
-template <typename KeyOf> void sort_root_moves(int count, KeyOf key_of) {
-    for (int i = 1; i < count; ++i) {
+// Stable insertion sort of root_moves[first, count), largest key first; an entry passes a later one only if
+// its key is strictly smaller.
+template <typename KeyOf> void sort_root_moves(int first, int count, KeyOf key_of) {
+    for (int i = first + 1; i < count; ++i) {
         uint32_t entry = root_moves[i];
         int j = i;
-        for (; j > 0 && key_of(root_moves[j - 1]) < key_of(entry); --j) root_moves[j] = root_moves[j - 1];
+        for (; j > first && key_of(root_moves[j - 1]) < key_of(entry); --j) root_moves[j] = root_moves[j - 1];
         root_moves[j] = entry;
     }
 }
@@ -160,8 +163,9 @@ bool move_listed(uint32_t m) {
     return false;
 }
 
-// The table's move may be played at once only if the search may play it.
-bool table_move_allowed(uint32_t m) { return search_move_count == 0 || move_listed(m); }
+// The table's move may be played at once only if the search may play it, and never in a multi-line
+// search, which is an analysis to be seen through.
+bool table_move_allowed(uint32_t m) { return multi_pv == 1 && (search_move_count == 0 || move_listed(m)); }
 
 // Under go searchmoves the root list keeps only the listed moves, in their order; when none of the listed
 // texts is a legal move it keeps them all, as if no list had come.
@@ -201,22 +205,27 @@ template <Colour Us> int build_root_moves(uint32_t hash_move, bool check) {
     }
     for (int i = 0; i < count; ++i)
         if (root_moves[i] == hash_move) root_moves[i] |= HASH_MOVE_KEY;
-    sort_root_moves(count, [](uint32_t e) { return e; });
+    sort_root_moves(0, count, [](uint32_t e) { return e; });
     return count;
 }
 
-template <Colour Us> int root_search(int alpha, int beta, int depth) {
+// One pass over root_moves[first, count) for line first + 1. The first line's pass is the search of the
+// best move, which steers the time and gives the reports; a later line's records its best move and score
+// in its RootLine and nothing else.
+template <Colour Us> int root_search(int alpha, int beta, int depth, int first = 0) {
+    const bool main_line = first == 0;
     if (beta > MATE_SCORE) beta = MATE_SCORE;
     if (alpha < -MATE_SCORE) alpha = -MATE_SCORE;
     const int a0 = alpha;
     const bool talks = !root_thread().helper;
-    if (talks && depth > 8 && time_budget_us > TALKATIVE_BUDGET_US) emit("info depth %d\n", depth / 2);
+    if (talks && main_line && depth > 8 && time_budget_us > TALKATIVE_BUDGET_US)
+        emit("info depth %d\n", depth / 2);
 
-    int count = 0;
+    int count = first;
     for (; root_moves[count] != 0; ++count) root_moves[count] &= 0xFFFF;
 
     int best = NO_SCORE;
-    for (int j = 0; j < count; ++j) {
+    for (int j = first; j < count; ++j) {
         const uint32_t m = root_moves[j];
         make<Us>(m);
         evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, m);
@@ -233,8 +242,10 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
             int t = -child_zero_window<Us>(-alpha, d, check);
             v = alpha;
             if (t > alpha) {
-                best_move_changed = true;
-                easy_move = false;
+                if (main_line) {
+                    best_move_changed = true;
+                    easy_move = false;
+                }
                 int p = -child_pv<Us>(-alpha - 1, -alpha, d, check);
                 if (p > alpha) {
                     int q = -child_pv<Us>(-beta, -alpha, d, check);
@@ -248,11 +259,16 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
         root_moves[j] |= (static_cast<uint32_t>(v > alpha ? v : a0) << 16) + SCORE_KEY_OFFSET;
         if (v > best) {
             best = v;
-            if (v > alpha) {
+            if (v > alpha && !main_line) {
+                root_lines[first].move = m;
+                root_lines[first].score = v;
+            } else if (v > alpha) {
                 best_move = m;
                 root_score = v;
                 root_depth = depth;
-                if (talks && ((depth > 10 && time_budget_us > TALKATIVE_BUDGET_US) || depth > 18))
+                // A multi-line search prints its lines together once they are all found.
+                if (talks && line_count == 1 &&
+                    ((depth > 10 && time_budget_us > TALKATIVE_BUDGET_US) || depth > 18))
                     print_pv_info(now_us() - search_start_us, a0, v < beta ? v : beta, beta);
                 score_dropped = v < previous_score - SCORE_DROP_MARGIN;
                 if (score_dropped) easy_move = false;
@@ -260,19 +276,97 @@ template <Colour Us> int root_search(int alpha, int beta, int depth) {
         }
         if (v > alpha) {
             alpha = v;
-        } else if (j == 0) {
+        } else if (main_line && j == 0) {
             score_dropped = true;
             easy_move = false;
         }
         if (v >= beta) break;
     }
-    sort_root_moves(count, [](uint32_t e) { return e >> 16; });
-    root_depth = depth;
+    sort_root_moves(first, count, [](uint32_t e) { return e >> 16; });
+    if (main_line) root_depth = depth;
     return best;
+}
+
+// Line first + 1 at this depth: the full window in the first iterations and at mate scores, else an
+// aspiration window around the line's score of the previous iteration, widened until the score falls
+// inside it.
+template <Colour Us> void search_line(int depth, int first) {
+    int &score = first == 0 ? root_score : root_lines[first].score;
+    if (depth < ASPIRATION_FROM_DEPTH || std::abs(score) > MATE_BOUND) {
+        root_search<Us>(-MATE_SCORE, MATE_SCORE, depth, first);
+        return;
+    }
+    AspirationWindow window = aspiration_window(score);
+    int delta = ASPIRATION_DELTA;
+    for (;;) {
+        int v = root_search<Us>(window.alpha, window.beta, depth, first);
+        if (v <= window.alpha) {
+            window.alpha -= delta;
+            score = window.alpha;
+        } else if (v >= window.beta) {
+            window.beta += delta;
+            score = window.beta;
+        } else {
+            break;
+        }
+        delta += delta / 2;
+    }
+}
+
+// The lines of a multi-line search start from the root list's order, unsearched.
+void start_lines(int count) {
+    line_count = std::min<int>(multi_pv, count);
+    for (int i = 1; i < line_count; ++i) root_lines[i] = {root_moves[i] & MOVE_MASK, -MATE_SCORE, -1};
+}
+
+// Puts the first n lines best first, stably (equal scores keep their order): the globals of line 1 and
+// the RootLines of the others, and their moves at the front of the root list in the same order, so that
+// the next iteration searches them first.
+void order_lines(int n) {
+    RootLine lines[ROOT_MOVES_SIZE];
+    lines[0] = {best_move, root_score, root_depth};
+    for (int i = 1; i < n; ++i) lines[i] = root_lines[i];
+    for (int i = 1; i < n; ++i) {
+        const RootLine line = lines[i];
+        int j = i;
+        for (; j > 0 && lines[j - 1].score < line.score; --j) lines[j] = lines[j - 1];
+        lines[j] = line;
+    }
+    best_move = lines[0].move;
+    root_score = lines[0].score;
+    root_depth = lines[0].depth;
+    for (int i = 1; i < n; ++i) root_lines[i] = lines[i];
+    for (int i = 0; i < n; ++i) {
+        int at = i;
+        while ((root_moves[at] & MOVE_MASK) != lines[i].move) ++at;
+        const uint32_t entry = root_moves[at];
+        for (; at > i; --at) root_moves[at] = root_moves[at - 1];
+        root_moves[i] = entry;
+    }
+}
+
+void print_lines(int n) {
+    const int64_t elapsed = now_us() - search_start_us;
+    print_line_info(elapsed, 1, best_move, root_depth, -REPORT_WINDOW, root_score, REPORT_WINDOW);
+    for (int i = 1; i < n; ++i)
+        print_line_info(elapsed, i + 1, root_lines[i].move, root_lines[i].depth, -REPORT_WINDOW,
+                        root_lines[i].score, REPORT_WINDOW);
+}
+
+// The lines after the first at this depth, each among the moves that no earlier line chose, which stand
+// behind those in the list; then all of them best first, and printed.
+template <Colour Us> void search_other_lines(int depth) {
+    for (int i = 1; i < line_count; ++i) {
+        search_line<Us>(depth, i);
+        root_lines[i].depth = depth;
+    }
+    order_lines(line_count);
+    if (!root_thread().helper) print_lines(line_count);
 }
 
 template <Colour Us> void iterate() {
     root_move_count = 0;
+    line_count = 1;
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
     const bool check = in_check<Us>();
 
@@ -319,6 +413,7 @@ template <Colour Us> void iterate() {
         root_score = check ? -MATE_SCORE : 0;
         return;
     }
+    start_lines(count);
 
     // Every other helper runs one iteration ahead of the main thread, so that the threads do not all
     // search the same depth at the same time.
@@ -326,26 +421,12 @@ template <Colour Us> void iterate() {
     for (int depth = first_depth; depth <= MAX_ROOT_DEPTH; depth += 2) {
         score_dropped = false;
         best_move_changed = false;
-        if (depth < ASPIRATION_FROM_DEPTH || std::abs(root_score) > MATE_BOUND) {
-            root_search<Us>(-MATE_SCORE, MATE_SCORE, depth);
-        } else {
-            AspirationWindow window = aspiration_window(root_score);
-            int delta = ASPIRATION_DELTA;
-            for (;;) {
-                int v = root_search<Us>(window.alpha, window.beta, depth);
-                if (v <= window.alpha) {
-                    window.alpha -= delta;
-                    root_score = window.alpha;
-                } else if (v >= window.beta) {
-                    window.beta += delta;
-                    root_score = window.beta;
-                } else {
-                    break;
-                }
-                delta += delta / 2;
-            }
-        }
-        if (depth == 2 && (count == 1 || root_moves[0] - root_moves[1] > EASY_MOVE_KEY_GAP)) easy_move = true;
+        search_line<Us>(depth, 0);
+        if (line_count > 1) search_other_lines<Us>(depth);
+        // No move of a multi-line search is easy: ponderhit and the clock never cut its analysis short.
+        if (depth == 2 && line_count == 1 &&
+            (count == 1 || root_moves[0] - root_moves[1] > EASY_MOVE_KEY_GAP))
+            easy_move = true;
         previous_score = root_score;
         poll_search(depth / 2);
     }
@@ -383,6 +464,13 @@ int prepare_root_moves(uint32_t hash_move) {
 
 void settle_best_move() {
     if (best_move == 0 && root_move_count > 0) best_move = root_moves[0] & MOVE_MASK;
+}
+
+void print_finished_lines() {
+    int n = 1;
+    while (n < line_count && root_lines[n].depth == root_depth) ++n;
+    order_lines(n);
+    print_lines(n);
 }
 
 bool root_has_answer() { return best_move != 0 || root_move_count > 0; }

@@ -10,6 +10,15 @@ namespace zephalin {
 // 218 legal moves is the most any chess position has; one more entry holds the terminating 0.
 constexpr int ROOT_MOVES_SIZE = 256;
 
+// A line of a multi-line search after the first, whose move, score and depth are best_move, root_score and
+// root_depth: its first move, its score, and the depth in half plies at which it last finished (-1 before
+// its first iteration).
+struct RootLine {
+    uint32_t move;
+    int score;
+    int depth;
+};
+
 // What the root search writes, one copy per searching thread. The main thread's copy is the one the
 // reports, the supervision and the driver read.
 struct RootThread {
@@ -24,6 +33,10 @@ struct RootThread {
     bool easy_move;
     bool score_dropped;
     bool best_move_changed;
+    // The lines this search finds each iteration: MultiPV, but no more than the root has moves; 1 is the
+    // one-line search. root_lines[0] is unused: line 1 is best_move, root_score and root_depth.
+    int line_count;
+    RootLine root_lines[ROOT_MOVES_SIZE];
     // This thread is a helper: it searches beside the main thread, tells nobody and plays nothing.
     bool helper;
     int helper_index;
@@ -38,6 +51,8 @@ ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread)
 #define easy_move (::zephalin::root_thread().easy_move)
 #define score_dropped (::zephalin::root_thread().score_dropped)
 #define best_move_changed (::zephalin::root_thread().best_move_changed)
+#define line_count (::zephalin::root_thread().line_count)
+#define root_lines (::zephalin::root_thread().root_lines)
 
 // Kept from search to search by the main thread.
 extern int last_search_depth;
@@ -62,6 +77,9 @@ AspirationWindow aspiration_window(int score);
 
 // A search stopped before any root move was scored still answers with a legal move: the first one.
 void settle_best_move();
+// The final report of a multi-line search: the lines finished at root_depth, best first (which may make
+// another line's move the best move).
+void print_finished_lines();
 // Whether a search stopped now would answer with a move: the root list is built, or the table gave one.
 bool root_has_answer();
 

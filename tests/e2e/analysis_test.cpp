@@ -1,8 +1,9 @@
-// The limits and options an analysing GUI sends, over pipes: go nodes, go mate and go searchmoves.
+// The limits and options an analysing GUI sends, over pipes: go nodes, go mate, go searchmoves, MultiPV.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ std::string without_times(const std::string &line) {
         }
         out += (out.empty() ? "" : " ") + w[i];
     }
+    return out;
+}
+
+// The lines of a search up to its bestmove, without the once-a-second time lines and the clock's words.
+std::vector<std::string> search_without_times(EngineProcess &engine) {
+    std::vector<std::string> out;
+    for (const auto &line : read_search(engine))
+        if (line.rfind("info time ", 0) != 0) out.push_back(without_times(line));
     return out;
 }
 
@@ -165,4 +174,163 @@ TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
     const std::string plain = without_times(final_report(search("startpos", "go depth 5")));
     lines = search("startpos", "go depth 5 searchmoves e7e5 e2e5");
     EXPECT_EQ(without_times(final_report(lines)), plain);
+}
+
+// At MultiPV 1 and Move Overhead 0 the engine answers as it did before it had them, line for line and node
+// for node: the transcript holds the answers of that engine to the same commands.
+TEST(MultiPv, OneLineAnswersAsBefore) {
+    std::ifstream file(ZEPHALIN_TEST_DATA "/one_line_transcript.txt");
+    ASSERT_TRUE(file.good());
+    struct Step {
+        std::string command;
+        std::vector<std::string> answer;
+    };
+    std::vector<Step> steps;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("#", 0) == 0) continue;
+        if (line.rfind("> ", 0) == 0)
+            steps.push_back({line.substr(2), {}});
+        else if (!steps.empty())
+            steps.back().answer.push_back(line);
+    }
+    ASSERT_GT(steps.size(), 10u);
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    for (const auto &step : steps) {
+        engine.send(step.command);
+        if (step.command == "uci") engine.read_until("uciok");
+        if (step.command.rfind("go", 0) == 0) {
+            EXPECT_EQ(search_without_times(engine), step.answer) << step.command;
+        }
+    }
+}
+
+namespace {
+
+// One line of a multi-line report.
+struct ReportLine {
+    int index, depth;
+    int64_t score; // mates as far beyond any centipawn score as they are short
+    std::vector<std::string> pv;
+};
+
+ReportLine report_line(const std::string &line) {
+    auto w = words(line);
+    ReportLine r{static_cast<int>(field(line, "multipv")), static_cast<int>(field(line, "depth")), 0, {}};
+    const int64_t mate = field(line, "mate");
+    r.score = line.find(" score mate ") == std::string::npos ? field(line, "cp")
+              : mate > 0                                     ? 1000000 - mate
+                                                             : -1000000 - mate;
+    auto pv = std::find(w.begin(), w.end(), "pv");
+    for (auto it = pv + 1; it < w.end() && is_move(*it); ++it) r.pv.push_back(*it);
+    return r;
+}
+
+// Checks the principal-variation lines of a multi-line search and returns its last block, the final report.
+// Each block is lines 1, 2, ... of one depth with distinct first moves and scores best first; every block but
+// the last has `lines` lines, the last (lines finished when the search ended) at most that many.
+std::vector<ReportLine> check_blocks(const std::vector<std::string> &lines, size_t count) {
+    std::vector<std::vector<ReportLine>> blocks;
+    for (const auto &line : lines) {
+        if (line.rfind("info depth ", 0) != 0 || line.find(" pv ") == std::string::npos) continue;
+        EXPECT_TRUE(is_pv_line(line)) << line;
+        ReportLine r = report_line(line);
+        if (r.index == 1) blocks.emplace_back();
+        if (blocks.empty() || r.index != static_cast<int>(blocks.back().size()) + 1) {
+            ADD_FAILURE() << "out of order: " << line;
+            return {};
+        }
+        const auto &block = blocks.back();
+        if (!block.empty()) {
+            EXPECT_EQ(r.depth, block.back().depth) << line;
+            EXPECT_LE(r.score, block.back().score) << line;
+            for (const auto &other : block) EXPECT_NE(r.pv.at(0), other.pv.at(0)) << line;
+        }
+        blocks.back().push_back(r);
+    }
+    if (blocks.empty()) {
+        ADD_FAILURE() << "no lines";
+        return {};
+    }
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].size(), count) << "block " << i;
+    EXPECT_LE(blocks.back().size(), count);
+    // bestmove is line 1's move, and its ponder move the second move of line 1.
+    const auto best = words(lines.back());
+    EXPECT_EQ(best.at(1), blocks.back()[0].pv.at(0)) << lines.back();
+    if (blocks.back()[0].pv.size() > 1) {
+        EXPECT_EQ(best.at(3), blocks.back()[0].pv[1]) << lines.back();
+    }
+    return blocks.back();
+}
+
+} // namespace
+
+// MultiPV 3: each iteration reports its best lines, best first, as many as the root has moves.
+TEST(MultiPv, LinesBestFirst) {
+    struct Case {
+        const char *position;
+        const char *go;
+        size_t lines;
+        std::vector<std::string> first_moves; // the first moves of the lines, in order where they are forced
+        bool in_order;
+    };
+    const Case cases[] = {
+        // Two legal moves: two lines.
+        {"fen 1r5k/8/8/8/8/8/P7/K7 w - - 0 1", "go depth 6", 2, {"a2a3", "a2a4"}, false},
+        // One capture wins a queen: it is line 1.
+        {"fen 4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1", "go depth 6", 3, {"d2d5"}, true},
+        // The lines are counted among the listed moves.
+        {"startpos", "go depth 5 searchmoves e2e4 d2d4", 2, {"d2d4", "e2e4"}, false},
+        {"fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10", "go depth 7", 3, {}, false},
+    };
+    EngineProcess engine;
+    start(engine);
+    engine.send("setoption name MultiPV value 3");
+    for (const auto &c : cases) {
+        engine.send("ucinewgame");
+        engine.send(std::string("position ") + c.position);
+        engine.send(c.go);
+        const auto lines = read_search(engine);
+        const auto final_block = check_blocks(lines, c.lines);
+        ASSERT_EQ(final_block.size(), c.lines) << c.position;
+        EXPECT_EQ(final_block[0].depth, field(c.go, "depth")) << c.position;
+        std::vector<std::string> firsts;
+        for (const auto &r : final_block) firsts.push_back(r.pv.at(0));
+        if (c.in_order) {
+            for (size_t i = 0; i < c.first_moves.size(); ++i)
+                EXPECT_EQ(firsts[i], c.first_moves[i]) << c.position;
+        } else if (!c.first_moves.empty()) {
+            std::sort(firsts.begin(), firsts.end());
+            EXPECT_EQ(firsts, c.first_moves) << c.position;
+        }
+    }
+    // Stopped in the middle of an iteration: the lines finished at the depth reached.
+    engine.send("position fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    engine.send("go infinite");
+    pause_ms(300);
+    engine.send("stop");
+    check_blocks(read_search(engine), 3);
+}
+
+// No move of a multi-line search is easy, so ponderhit with Sometimes does not end it at once as it ends a
+// one-line search whose move stands out; the answer to ponderhit and isready shows which happened.
+TEST(MultiPv, PonderhitSometimesDoesNotCutItShort) {
+    for (int lines : {1, 3}) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("setoption name Ponder value true");
+        engine.send("setoption name Move on Ponderhit value Sometimes");
+        engine.send("setoption name MultiPV value " + std::to_string(lines));
+        engine.send("position fen 4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
+        engine.send("go ponder wtime 60000 btime 60000");
+        engine.sync(); // read at the end of the first iteration, which marks the capture as easy
+        engine.send("ponderhit");
+        auto before_ready = engine.sync();
+        const bool answered = !before_ready.empty() && before_ready.back().rfind("bestmove", 0) == 0;
+        EXPECT_EQ(answered, lines == 1) << lines << " lines";
+        if (!answered) {
+            engine.send("stop");
+            EXPECT_EQ(best_move_text(read_search(engine)), "d2d5");
+        }
+    }
 }

@@ -37,6 +37,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         // The 32-bit programs have the address space for fewer threads.
         std::string("option name Threads type spin default 1 min 1 max ") +
             (engine_variant().rfind("w32", 0) == 0 ? "64" : "256"),
+        "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
         "uciok",

@@ -49,10 +49,11 @@ inline bool is_move(const std::string &w) {
     return w.size() == 4 || std::string("nbrq").find(w[4]) != std::string::npos;
 }
 
-// "info depth D seldepth S score cp|mate N BOUND time T nodes N nps N [cpuload L] pv MOVES", with an
-// empty bound for an exact score. Everything after "pv" must be a move: a GUI reads it so.
+// "info depth D seldepth S [multipv I] score cp|mate N BOUND time T nodes N nps N [cpuload L] pv MOVES",
+// with an empty bound for an exact score. Everything after "pv" must be a move: a GUI reads it so.
 inline bool is_pv_line(const std::string &line) {
     auto w = words(line);
+    if (w.size() > 6 && w[5] == "multipv" && is_number(w[6])) w.erase(w.begin() + 5, w.begin() + 7);
     if (w.size() >= 17 && w[15] == "cpuload" && is_number(w[16])) w.erase(w.begin() + 15, w.begin() + 17);
     if (w.size() < 17) return false;
     const std::pair<int, const char *> fixed[] = {{0, "info"}, {1, "depth"},  {3, "seldepth"}, {5, "score"},
