@@ -8,7 +8,8 @@
 // (that answer is dropped) and the real position with "go". A ponder search may answer before either
 // comes; that answer is kept and played at the hit, charged from the hit. Exits with status 1 when
 // --fail-on-forfeit is given and the first engine forfeited a game, with status 2 on a usage or set-up
-// error.
+// error. With --nodes (and --opponent-nodes) an engine plays every move with "go nodes N" and no clock,
+// so that a game between two builds repeats move for move.
 "use strict";
 
 const { spawn, spawnSync } = require("child_process");
@@ -22,6 +23,8 @@ const USAGE = `usage: match.js [options]
   --opponent PATH      the other engine (default: stockfish, looked up in PATH and /usr/games)
   --games N            number of games (default 10); colours alternate, each opening is played twice
   --tc BASE+INC        clock in seconds, e.g. 1+0.05 (default) or 60+0.6
+  --nodes N            both engines play every move with "go nodes N" and no clock
+  --opponent-nodes N   the opponent plays every move with "go nodes N" (with --nodes: its own count)
   --openings FILE      opening lines, one per line, moves in coordinate notation (default: openings.txt)
   --pgn FILE           where to write the games (default: match.pgn)
   --option NAME=VALUE  a UCI option for the engine under test (repeatable)
@@ -52,6 +55,8 @@ function parseArgs(argv) {
         failOnForfeit: false,
         ponder: false,
         quiet: false,
+        nodes: null,
+        opponentNodes: null,
     };
     for (let i = 0; i < argv.length; ++i) {
         const a = argv[i];
@@ -63,6 +68,8 @@ function parseArgs(argv) {
         else if (a === "--opponent") opts.opponent = value();
         else if (a === "--games") opts.games = parseInt(value(), 10);
         else if (a === "--tc") opts.tc = value();
+        else if (a === "--nodes") opts.nodes = nodeCount(a, value());
+        else if (a === "--opponent-nodes") opts.opponentNodes = nodeCount(a, value());
         else if (a === "--openings") opts.openings = value();
         else if (a === "--pgn") opts.pgn = value();
         else if (a === "--option") opts.engineOptions.push(parseOption(value()));
@@ -86,9 +93,20 @@ function parseArgs(argv) {
     opts.baseMs = Math.round(parseFloat(m[1]) * 1000);
     opts.incMs = Math.round(parseFloat(m[2]) * 1000);
     if (!(opts.games > 0)) usageError("--games wants a positive number");
+    if (opts.ponder && opts.nodes !== null) usageError("--ponder needs a clock; it does not go with --nodes");
+    if (opts.opponentNodes === null) opts.opponentNodes = opts.nodes;
     if (opts.ponder && !opts.engineOptions.some(([k]) => k === "Ponder")) opts.engineOptions.push(["Ponder", "true"]);
     return opts;
 }
+
+function nodeCount(flag, text) {
+    if (!/^[1-9]\d*$/.test(text)) usageError(`${flag} wants a positive number of nodes, got ${text}`);
+    return parseInt(text, 10);
+}
+
+// How long an engine may take over a fixed-node move before it is called hung: the grace, and a
+// millisecond for every hundred nodes (an engine slower than 100000 nodes a second counts as hung).
+const nodesDeadline = (opts, nodes) => opts.hangGrace + nodes / 100;
 
 function parseOption(text) {
     const eq = text.indexOf("=");
@@ -138,6 +156,7 @@ class Engine {
         this.name = path.basename(file);
         this.proc = null;
         this.ponders = false;
+        this.nodes = null; // a fixed node count for every move instead of the clock
         this.stats = { hits: 0, misses: 0, early: 0 };
     }
 
@@ -388,21 +407,24 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
             }
             e.lines = []; // nothing said before this move counts as its answer
             e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
-            e.send(`go ${clockWords(clock, opts.incMs)}`);
+            e.send(e.nodes !== null ? `go nodes ${e.nodes}` : `go ${clockWords(clock, opts.incMs)}`);
             started = performanceNow();
-            answer = await e.waitFor(isBestmove, clock[side] + opts.hangGrace);
+            answer = await e.waitFor(isBestmove, e.nodes !== null ? nodesDeadline(opts, e.nodes) : clock[side] + opts.hangGrace);
         }
         if (answer.exited) return forfeit(chess, side, "crash", `${e.name} ${e.exitText}; ${e.stderrTail.trim()}`);
         if (answer.timeout) {
             await e.kill();
-            return forfeit(chess, side, "hang", `${e.name} gave no bestmove ${opts.hangGrace} ms past its flag`);
+            const late = e.nodes !== null ? `within ${nodesDeadline(opts, e.nodes)} ms of go nodes ${e.nodes}` : `${opts.hangGrace} ms past its flag`;
+            return forfeit(chess, side, "hang", `${e.name} gave no bestmove ${late}`);
         }
-        const used = answer.at - started;
-        clock[side] -= used;
-        if (clock[side] < 0) {
-            return forfeit(chess, side, "loss on time", `${e.name} used ${used.toFixed(0)} ms, ${(-clock[side]).toFixed(0)} ms too many`);
+        if (e.nodes === null) {
+            const used = answer.at - started;
+            clock[side] -= used;
+            if (clock[side] < 0) {
+                return forfeit(chess, side, "loss on time", `${e.name} used ${used.toFixed(0)} ms, ${(-clock[side]).toFixed(0)} ms too many`);
+            }
+            clock[side] += opts.incMs;
         }
-        clock[side] += opts.incMs;
         const words = answer.line.trim().split(/\s+/);
         const text = words[1] || "";
         const move = findMove(chess, text);
@@ -435,6 +457,10 @@ async function main() {
     const engine = new Engine(enginePath, opts.engineOptions);
     const opponent = new Engine(opponentPath, opts.opponentOptions);
     engine.ponders = opts.ponder;
+    engine.nodes = opts.nodes;
+    opponent.nodes = opts.opponentNodes;
+    const control = (e) => (e.nodes !== null ? `nodes ${e.nodes}` : opts.tc);
+    const controls = control(engine) === control(opponent) ? control(engine) : `${control(engine)} against ${control(opponent)}`;
     for (const e of [engine, opponent]) {
         const err = await e.init();
         if (err) {
@@ -479,7 +505,10 @@ async function main() {
         c.setHeader("White", white.name);
         c.setHeader("Black", black.name);
         c.setHeader("Result", game.result);
-        c.setHeader("TimeControl", `${opts.baseMs / 1000}+${opts.incMs / 1000}`);
+        const clockless = white.nodes !== null && black.nodes !== null;
+        c.setHeader("TimeControl", clockless ? "-" : `${opts.baseMs / 1000}+${opts.incMs / 1000}`);
+        if (white.nodes !== null) c.setHeader("WhiteFixedNodes", String(white.nodes));
+        if (black.nodes !== null) c.setHeader("BlackFixedNodes", String(black.nodes));
         c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);
         pgn.push(c.pgn() + "\n"); // chess.js ends the move text with the result
         if (!opts.quiet) {
@@ -491,7 +520,7 @@ async function main() {
     await engine.quit();
     await opponent.quit();
 
-    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${opts.tc}${opts.ponder ? ", pondering" : ""}`);
+    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${controls}${opts.ponder ? ", pondering" : ""}`);
     console.log(`${engine.name}: ${score.wins} wins, ${score.draws} draws, ${score.losses} losses`);
     for (const [who, e] of [["engine", engine], ["opponent", opponent]]) {
         const counts = FORFEITS.map((k) => `${k} ${forfeits[who].filter((f) => f.kind === k).length}`);

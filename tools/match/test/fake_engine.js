@@ -1,7 +1,8 @@
 // A scripted UCI engine for testing the referee. FAKE_MODE picks its fault: "legal" plays the first
 // legal move at once; "illegal" answers with a move that is not legal; "crash" exits on go; "hang"
 // never answers go; "slow" answers with a legal move only after its whole clock has run out.
-// FAKE_DELAY (ms) makes a legal engine think that long before each answer.
+// FAKE_DELAY (ms) makes a legal engine think that long before each answer. FAKE_EXPECT_GO makes it answer
+// every go line other than that one with a move that is not legal.
 // FAKE_PONDER makes a legal engine name a ponder move and ponder like a GUI expects: "early" answers a
 // ponder search at once, "wait" answers at ponderhit (and with a bogus move at stop, which the referee
 // must drop), "deaf" ignores stop. FAKE_PONDER_ON is "first" (the reply a legal engine plays, so every
@@ -17,6 +18,7 @@ const mode = process.env.FAKE_MODE || "legal";
 const delay = parseInt(process.env.FAKE_DELAY || "0", 10);
 const ponderMode = process.env.FAKE_PONDER || "";
 const ponderOn = process.env.FAKE_PONDER_ON || "first";
+const expectGo = process.env.FAKE_EXPECT_GO || "";
 let chess = new Chess();
 let firstClock = null;
 let waiting = null; // the answer of a ponder search that waits for ponderhit
@@ -51,7 +53,7 @@ readline.createInterface({ input: process.stdin }).on("line", (line) => {
     } else if (words[0] === "go") {
         const clock = parseInt(words[words.indexOf(chess.turn() === "w" ? "wtime" : "btime") + 1], 10);
         if (firstClock === null) firstClock = clock;
-        if (mode === "illegal") out("bestmove a1a1");
+        if (mode === "illegal" || (expectGo && line.trim() !== expectGo)) out("bestmove a1a1");
         else if (mode === "crash") process.exit(3);
         else if (mode === "slow") setTimeout(() => out(choice()), clock + 100);
         else if (mode === "hang") return;

@@ -11,7 +11,7 @@ const path = require("path");
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "referee-"));
 // A fake engine started with FAKE_MODE=mode and the further variables of env.
 function fake(mode, env = {}) {
-    const vars = Object.entries({ FAKE_MODE: mode, ...env }).map(([k, v]) => `${k}=${v}`).join(" ");
+    const vars = Object.entries({ FAKE_MODE: mode, ...env }).map(([k, v]) => `${k}='${v}'`).join(" ");
     const file = path.join(dir, vars.replace(/[^\w]+/g, "-"));
     const script = path.join(__dirname, "fake_engine.js");
     fs.writeFileSync(file, `#!/bin/sh\n${vars} exec "${process.execPath}" "${script}"\n`, { mode: 0o755 });
@@ -84,4 +84,30 @@ test("a ponder search that ignores stop is a hang of its engine", () => {
     const r = run(engine, fake("legal"), ["--ponder", "--max-plies", "40"], "2+0");
     assert.strictEqual(r.status, 1, r.out);
     assert.match(r.out, /forfeits by fake-legal-deaf-last:.*hang 2/, r.out);
+});
+
+// Fixed-node games: every move of an engine on nodes is "go nodes N" without a clock (a fake engine given
+// another go line plays an illegal move), the other may keep its clock, and a silent engine is still hung.
+test("with --nodes every move of both engines is go nodes N and no clock", () => {
+    const nodes = { FAKE_EXPECT_GO: "go nodes 1000" };
+    const r = run(fake("legal", nodes), fake("legal", nodes), ["--nodes", "1000"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.match(r.out, /forfeits by fake-legal: illegal move 0, crash 0, hang 0, loss on time 0/, r.out);
+    assert.match(r.out, /games at nodes 1000/, r.out);
+    const pgn = fs.readFileSync(path.join(dir, "games.pgn"), "utf8");
+    assert.match(pgn, /\[TimeControl "-"\]/, pgn);
+    assert.match(pgn, /\[WhiteFixedNodes "1000"\]/, pgn);
+});
+
+test("--opponent-nodes puts the opponent alone on nodes", () => {
+    const r = run(fake("legal"), fake("legal", { FAKE_EXPECT_GO: "go nodes 500" }), ["--opponent-nodes", "500"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.doesNotMatch(r.out, /illegal move [1-9]/, r.out);
+    assert.match(r.out, /games at 0.3\+0 against nodes 500/, r.out);
+});
+
+test("an engine that never answers go nodes is hung", () => {
+    const r = run(fake("hang"), fake("legal"), ["--nodes", "1000"]);
+    assert.strictEqual(r.status, 1, r.out);
+    assert.match(r.out, /forfeits by fake-hang:.*hang 2/, r.out);
 });
