@@ -170,10 +170,15 @@ TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
     EXPECT_EQ(best_move_text(lines), "h2h3") << last(lines);
     EXPECT_EQ(final_report(lines).rfind("info depth 5 ", 0), 0u) << final_report(lines);
 
-    // No legal move listed: the same search as without the list, to the node.
+    // No legal move listed: the same search as without the list, to the node (with one thread, the only
+    // one that repeats a search exactly).
     const std::string plain = without_times(final_report(search("startpos", "go depth 5")));
     lines = search("startpos", "go depth 5 searchmoves e7e5 e2e5");
-    EXPECT_EQ(without_times(final_report(lines)), plain);
+    if (search_threads() == 1) {
+        EXPECT_EQ(without_times(final_report(lines)), plain);
+    } else {
+        EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+    }
 }
 
 // At MultiPV 1 and Move Overhead 0 the engine answers as it did before it had them, line for line and node
@@ -322,7 +327,7 @@ TEST(MultiPv, PonderhitSometimesDoesNotCutItShort) {
         engine.send("setoption name Move on Ponderhit value Sometimes");
         engine.send("setoption name MultiPV value " + std::to_string(lines));
         engine.send("position fen 4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
-        engine.send("go ponder wtime 60000 btime 60000");
+        engine.send("go ponder wtime 600000 btime 600000"); // some 13 s planned, once pondering ends
         engine.sync(); // read at the end of the first iteration, which marks the capture as easy
         engine.send("ponderhit");
         auto before_ready = engine.sync();
