@@ -35,7 +35,7 @@ inline void *per_thread_get(uint32_t slot) {
 #define ZEPHALIN_PER_THREAD_RECORD(Type, name)                                                               \
     extern constinit thread_local Type name##_record;                                                        \
     inline Type &name() { return name##_record; }
-#define ZEPHALIN_PER_THREAD_RECORD_DEFINE(Type, name) constinit thread_local Type name##_record;
+#define ZEPHALIN_PER_THREAD_RECORD_DEFINE(Type, name) constinit thread_local Type name##_record{};
 #endif
 
 // A thread other than the main one calls this before it searches: it gets zeroed copies of every record
