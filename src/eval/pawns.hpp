@@ -31,7 +31,7 @@ struct PawnEntry {
 constexpr int PAWN_HASH_SIZE = 65536;
 constexpr uint64_t PAWN_HASH_MASK = PAWN_HASH_SIZE - 1;
 
-// Zeroes the pawn hash (pawn_hash, each searching thread's own); called once at start-up.
+// Zeroes the calling thread's pawn hash (pawn_hash): at start-up, and in a helper after a new game.
 void init_pawn_hash();
 
 // Fills the entry for the current Board and PlyState (key included).

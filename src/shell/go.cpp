@@ -69,7 +69,7 @@ bool next_token(const char *&p, Token &token) {
     return true;
 }
 
-// Leading decimal digits of a word, as strtoll reads them: 0 when there are none, saturated when too long.
+// The words of go, where the moves after searchmoves end.
 const char *const GO_KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
                                    "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
 
@@ -96,6 +96,7 @@ void read_search_moves(const char *&p) {
     }
 }
 
+// Leading decimal digits of a word, as strtoll reads them: 0 when there are none, saturated when too long.
 int64_t token_value(const Token &token) {
     char buffer[32];
     size_t n = std::min(token.length, sizeof buffer - 1);

@@ -88,8 +88,10 @@ void print_uci_identity() {
     emit("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
     emit("option name Blitz Time Factor type spin default 22 min 1 max 50\n");
     emit("option name Threads type spin default %d min 1 max %d\n", THREADS_DEFAULT, THREADS_MAX);
-    emit("option name MultiPV type spin default 1 min 1 max 256\n");
-    emit("option name Move Overhead type spin default 0 min 0 max 5000\n");
+    emit("option name MultiPV type spin default %d min %d max %d\n", MULTI_PV_DEFAULT, MULTI_PV_MIN,
+         MULTI_PV_MAX);
+    emit("option name Move Overhead type spin default %d min %d max %d\n", MOVE_OVERHEAD_DEFAULT_MS,
+         MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
     emit("option name Clear Hash type button\n");
     emit("uciok\n");
 }
