@@ -6,6 +6,9 @@
 
 namespace zephalin {
 
+// The board record lives with the code that makes moves, which every program links.
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(BoardThread, board_thread, 0)
+
 MovePoll move_poll = [](int) {};
 
 namespace {

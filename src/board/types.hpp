@@ -188,7 +188,7 @@ struct BoardThread {
     uint64_t black_move_count;
     uint64_t null_move_count;
 };
-ZEPHALIN_PER_THREAD_RECORD(BoardThread, board_thread)
+ZEPHALIN_PER_THREAD_RECORD(BoardThread, board_thread, 0)
 #define board (::zephalin::board_thread().board)
 #define pin_source_white (::zephalin::board_thread().pin_source_white)
 #define pin_source_black (::zephalin::board_thread().pin_source_black)

@@ -27,7 +27,7 @@ struct EvalThread {
     uint64_t eval_cache[EVAL_CACHE_SIZE];
     int16_t gain_table[GAIN_TABLE_SIZE];
 };
-ZEPHALIN_PER_THREAD_RECORD(EvalThread, eval_thread)
+ZEPHALIN_PER_THREAD_RECORD(EvalThread, eval_thread, 1)
 #define pawn_hash (::zephalin::eval_thread().pawn_hash)
 #define eval_cache (::zephalin::eval_thread().eval_cache)
 #define gain_table (::zephalin::eval_thread().gain_table)

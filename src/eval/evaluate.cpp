@@ -16,7 +16,7 @@
 
 namespace zephalin {
 
-ZEPHALIN_PER_THREAD_RECORD_DEFINE(EvalThread, eval_thread)
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(EvalThread, eval_thread, 1)
 
 void clear_eval_cache() { std::memset(eval_cache, 0, sizeof eval_cache); }
 

@@ -9,7 +9,7 @@
 namespace zephalin {
 
 bool analysis_mode = true;
-ZEPHALIN_PER_THREAD_RECORD_DEFINE(SearchThread, search_thread)
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(SearchThread, search_thread, 2)
 
 // The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
 static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);

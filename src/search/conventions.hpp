@@ -131,7 +131,7 @@ struct SearchThread {
     uint64_t node_entry_count;
     int no_legal_move_ply;
 };
-ZEPHALIN_PER_THREAD_RECORD(SearchThread, search_thread)
+ZEPHALIN_PER_THREAD_RECORD(SearchThread, search_thread, 2)
 #define node_entry_count (::zephalin::search_thread().node_entry_count)
 #define no_legal_move_ply (::zephalin::search_thread().no_legal_move_ply)
 

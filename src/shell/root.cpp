@@ -25,7 +25,7 @@
 
 namespace zephalin {
 
-ZEPHALIN_PER_THREAD_RECORD_DEFINE(RootThread, root_thread)
+ZEPHALIN_PER_THREAD_RECORD_DEFINE(RootThread, root_thread, 3)
 int last_search_depth = 1000;
 bool easy_move_allowed = false;
 

@@ -41,7 +41,7 @@ struct RootThread {
     bool helper;
     int helper_index;
 };
-ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread)
+ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread, 3)
 #define root_moves (::zephalin::root_thread().root_moves)
 #define root_move_count (::zephalin::root_thread().root_move_count)
 #define best_move (::zephalin::root_thread().best_move)
