@@ -128,7 +128,7 @@ inline void killer_update(uint32_t move) {
 // thread: the count of node entries below, and the ply of the last principal-variation node that found no
 // legal move (its position is mated or stalemated), -1 when the latest node at that ply found one.
 struct SearchThread {
-    uint64_t node_entry_count;
+    uint32_t node_entry_count; // wraps at a multiple of the poll interval, so every interval is whole
     int no_legal_move_ply;
 };
 ZEPHALIN_PER_THREAD_RECORD(SearchThread, search_thread, 2)

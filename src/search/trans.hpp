@@ -171,22 +171,26 @@ inline TransProbe trans_probe(uint64_t key, int depth, int alpha, int beta, bool
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         TransEntry &e = bucket[i];
         if (e.check != check) continue;
-        // Each field is read once: another thread may be writing the entry meanwhile.
-        const int flags = e.flags, upper_depth = e.upper_depth, lower_depth = e.lower_depth;
+        // Each field is read at most once, and only where the node kind needs it: another thread may be
+        // writing the entry meanwhile.
+        const int upper_depth = e.upper_depth, lower_depth = e.lower_depth;
         const uint32_t move = e.move;
-        const int lower_value = e.lower_value, upper_value = e.upper_value;
         const int deeper_half = upper_depth > lower_depth ? upper_depth : lower_depth;
         if (move != 0 && lower_depth > move_depth) {
             move_depth = lower_depth;
             result.move = move;
         }
         if (deeper_half > result.max_depth) result.max_depth = deeper_half;
+        constexpr bool reads_flags =
+            rule.exact != ExactRule::None || rule.distrust_lower_all || rule.distrust_upper_cut;
+        int flags = 0;
+        if constexpr (reads_flags) flags = e.flags;
 
         bool hit = false;
         int value = 0;
         if constexpr (rule.exact == ExactRule::PvDepth) {
             if ((flags & TRANS_EXACT) && deeper_half >= depth) {
-                value = upper_depth < lower_depth ? lower_value : upper_value;
+                value = upper_depth < lower_depth ? e.lower_value : e.upper_value;
                 if (analysis) {
                     e.age = trans_age;
                     continue;
@@ -196,23 +200,28 @@ inline TransProbe trans_probe(uint64_t key, int depth, int alpha, int beta, bool
         } else if constexpr (rule.exact == ExactRule::Anywhere) {
             if (flags & TRANS_EXACT) {
                 hit = true;
-                value = upper_value;
+                value = e.upper_value;
             }
         }
         if constexpr (rule.bounds) {
             if (!hit && (!rule.nonzero_depth || lower_depth != 0) &&
-                (!rule.depth_tested || lower_depth >= depth) && lower_value >= beta &&
+                (!rule.depth_tested || lower_depth >= depth) &&
                 (!rule.distrust_lower_all || !(flags & TRANS_LOWER_ALL)) &&
                 (!rule.lower_needs_piece || has_piece || move != 0)) {
-                hit = true;
-                value = lower_value;
+                const int lower_value = e.lower_value;
+                if (lower_value >= beta) {
+                    hit = true;
+                    value = lower_value;
+                }
             }
             if (!hit && (!rule.nonzero_depth || upper_depth != 0) &&
                 (!rule.depth_tested || upper_depth >= depth) &&
-                (rule.upper_against_alpha ? upper_value <= alpha : upper_value < beta) &&
                 (!rule.distrust_upper_cut || !(flags & TRANS_UPPER_CUT))) {
-                hit = true;
-                value = upper_value;
+                const int upper_value = e.upper_value;
+                if (rule.upper_against_alpha ? upper_value <= alpha : upper_value < beta) {
+                    hit = true;
+                    value = upper_value;
+                }
             }
         }
         if (hit) {
