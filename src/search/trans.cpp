@@ -37,6 +37,7 @@ inline int replacement_score(const TransEntry &e) {
 inline TransEntry *replacement_victim(TransEntry *bucket) {
     TransEntry *victim = bucket;
     int best = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         int score = replacement_score(bucket[i]);
         if (score > best) {
@@ -154,6 +155,7 @@ template <bool Lower, bool Marked> void store_bound(uint64_t key, uint32_t move,
     note_written();
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
+#pragma GCC unroll 4
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         TransEntry &e = bucket[i];
         if (e.check != check) continue;
@@ -198,6 +200,7 @@ void trans_store_exact(uint32_t move, int depth, int value) {
     const uint64_t key = board.state->key;
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
+#pragma GCC unroll 4
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         TransEntry &e = bucket[i];
         if (e.check == check && trans_deeper_half(e) <= depth) {

@@ -18,6 +18,8 @@ constexpr uint8_t TRANS_EXACT = 16;    // both halves hold one exact result of a
 // access to a field is one relaxed atomic load or store (a plain move on x86), so no two threads race
 // on memory. An entry read while another thread writes it may mix the two writes; every reader copes
 // (a move from the table is tested before it is made, a wrong bound costs a little search at worst).
+// The compiler weighs an atomic access as a call and no longer unrolls the loops over a bucket's four
+// entries by itself, so they ask for it (#pragma GCC unroll 4).
 template <typename T> struct Relaxed {
     T value;
     operator T() const { return __atomic_load_n(&value, __ATOMIC_RELAXED); }
@@ -168,6 +170,7 @@ inline TransProbe trans_probe(uint64_t key, int depth, int alpha, int beta, bool
     TransProbe result{false, 0, 0, 0};
     int move_depth = 0;
     TransEntry *bucket = trans_bucket(key);
+#pragma GCC unroll 4
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         TransEntry &e = bucket[i];
         if (e.check != check) continue;
