@@ -35,17 +35,17 @@ inline int replacement_score(const TransEntry &e) {
 // The entry of the bucket with the highest replacement score, the first among equals. Every score is at
 // least 1, so some entry is always chosen.
 inline TransEntry *replacement_victim(TransEntry *bucket) {
-    TransEntry *victim = bucket;
+    int victim = 0;
     int best = 0;
 #pragma GCC unroll 4
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i) {
         int score = replacement_score(bucket[i]);
         if (score > best) {
             best = score;
-            victim = bucket + i;
+            victim = i;
         }
     }
-    return victim;
+    return bucket + victim;
 }
 
 // Overwrites a claimed slot field by field: the reserved half-word is not a store's to write.
