@@ -55,10 +55,12 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs" --target zephalin-bench >/dev/null
 new_bench=build/$preset/zephalin-bench$exe
 
-# Writes "NODES NPS" from one bench run to FILE, on CORE when one is given.
+# Writes "NODES NPS" from one bench run to FILE, on CORE when one is given. Under Wine each core has a
+# prefix of its own: two benches in one prefix can be handed the same scratch file.
 run() {
     local pin=()
     [[ -z $3 ]] || pin=(taskset -c "$3")
+    [[ -z $3 || -z $exe ]] || export WINEPREFIX=$PWD/build/wine-core-$3
     "${pin[@]}" "${runner[@]}" "$1" bench | tr -d '\r' |
         sed -nE 's/^bench: nodes ([0-9]+) time [0-9]+ nps ([0-9]+)$/\1 \2/p' >"$2"
 }
