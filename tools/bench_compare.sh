@@ -56,7 +56,7 @@ cmake --build --preset "$preset" -j "$jobs" --target zephalin-bench >/dev/null
 new_bench=build/$preset/zephalin-bench$exe
 
 # Writes "NODES NPS" from one bench run to FILE, on CORE when one is given. Under Wine each core has a
-# prefix of its own: two benches in one prefix can be handed the same scratch file.
+# prefix of its own, so that two benches running at the same time share no Wine state.
 run() {
     local pin=()
     [[ -z $3 ]] || pin=(taskset -c "$3")
