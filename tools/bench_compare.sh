@@ -37,9 +37,16 @@ tag=${sha:0:12}
 [[ $preset == release ]] || tag=$preset-$tag
 old_bench=build/bench-compare/zephalin-bench-$tag$exe
 
+# The runs' figures, and the commit's worktree while its bench is built.
+out=$(mktemp -d) tmp=
+cleanup() {
+    rm -rf "$out"
+    [[ -z $tmp ]] || { git worktree remove --force "$tmp/src" >/dev/null 2>&1 || true; rm -rf "$tmp"; }
+}
+trap cleanup EXIT
+
 if [[ ! -x $old_bench ]]; then
     tmp=$(mktemp -d)
-    trap 'git worktree remove --force "$tmp/src" >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
     git worktree add --detach "$tmp/src" "$sha" >/dev/null 2>&1
     if [[ $preset == release ]]; then
         cmake -S "$tmp/src" -B "$tmp/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
@@ -66,8 +73,6 @@ run() {
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"; git worktree remove --force "${tmp:-/nonexistent}/src" >/dev/null 2>&1 || true; rm -rf "${tmp:-}"' EXIT
 old_nps=() new_nps=() ratios=()
 for ((i = 1; i <= runs; ++i)); do
     if ((${#cores[@]} == 2)); then
