@@ -70,7 +70,8 @@ void print_banner() {
     emit("Zephalin %s %s\n", ENGINE_VERSION, BUILD_VARIANT);
     print_build_date();
     emit("A UCI chess engine with a rotated-bitboard board and a hand-written evaluation\n");
-    emit("Written by the Zephalin developers\n");
+    emit("Copyright (C) 2026 the Zephalin developers; free software under the GNU GPL 3 or later, with NO "
+         "WARRANTY\n");
     emit("\n");
 }
 

@@ -22,6 +22,10 @@ TEST(CommandLoop, BannerIsFiveLinesEndingEmpty) {
     EXPECT_EQ(banner[1][11], ' ');
     EXPECT_EQ(banner[1][14], ':');
     EXPECT_EQ(banner[1][17], ':');
+    // The credit line carries the licence's short notice.
+    EXPECT_EQ(banner[3].rfind("Copyright (C) ", 0), 0u) << banner[3];
+    EXPECT_NE(banner[3].find("GNU GPL 3 or later"), std::string::npos) << banner[3];
+    EXPECT_TRUE(banner[4].empty());
 }
 
 TEST(CommandLoop, UciAnswerLineByLine) {
