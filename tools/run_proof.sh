@@ -15,9 +15,10 @@ install() {
     command -v clang++ >/dev/null || missing+=(clang)
     command -v node >/dev/null || missing+=(nodejs)
     command -v npm >/dev/null || missing+=(npm)
-    # The package test: cpack's dependency list and the manual page's formatter.
+    # The package test: cpack's dependency list, the manual page's formatter and Debian's package checker.
     command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
     command -v groff >/dev/null || missing+=(groff-base)
+    command -v lintian >/dev/null || missing+=(lintian)
     compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
         missing+=(libclang-rt-14-dev)
     # The Windows programs: the mingw-w64 cross compilers (win32 thread model), googletest's sources for

@@ -40,12 +40,19 @@ bool new_game_pending = false;
 
 namespace {
 
-// The compiler writes the day of __DATE__ padded with a space; the banner shows two digits.
+// The build writes the date of its source, "Mmm dd yyyy hh:mm:ss" in UTC, into a header of its own, so
+// that two builds of one commit print the same. A compile without it (the fuzzer's) shows the time of
+// the compile, its day padded to two digits as the build's is.
+#if __has_include("zephalin_build_date.hpp")
+#include "zephalin_build_date.hpp"
+void print_build_date() { emit("%s\n", ZEPHALIN_BUILD_DATE); }
+#else
 void print_build_date() {
     char date[] = __DATE__;
     if (date[4] == ' ') date[4] = '0';
     emit("%s %s\n", date, __TIME__);
 }
+#endif
 
 // The engine's table allocator. A calloc this large comes straight from the system, zeroed and not yet
 // touched, so the large-page hint still applies: the table is probed at random, and with small pages
