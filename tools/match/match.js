@@ -9,7 +9,10 @@
 // comes; that answer is kept and played at the hit, charged from the hit. Exits with status 1 when
 // --fail-on-forfeit is given and the first engine forfeited a game, with status 2 on a usage or set-up
 // error. With --nodes (and --opponent-nodes) an engine plays every move with "go nodes N" and no clock,
-// so that a game between two builds repeats move for move.
+// so that a game between two builds repeats move for move. With --concurrency N, N games run at once,
+// each between its own two engine processes. With --sprt the match stops as soon as a sequential
+// probability ratio test decides between two Elo hypotheses. The summary gives the Elo difference with
+// its 95% interval and each engine's average time and final depth a move.
 "use strict";
 
 const { spawn, spawnSync } = require("child_process");
@@ -34,6 +37,9 @@ const USAGE = `usage: match.js [options]
   --max-plies N        a game that reaches N plies is adjudicated a draw (default 600)
   --ponder             the engine under test ponders on its opponent's time (sets its Ponder option)
   --fail-on-forfeit    exit 1 if the engine under test forfeited any game
+  --concurrency N      games played at the same time, each by its own pair of processes (default 1)
+  --sprt ELO0,ELO1,ALPHA,BETA  stop once the test accepts H0 (elo = ELO0) or H1 (elo = ELO1), e.g.
+                       0,10,0.05,0.05: logistic Elo, the generalised SPRT on the wins, draws and losses
   --quiet              print only the summary`;
 
 // The kinds of forfeit, in the order they are reported.
@@ -57,6 +63,8 @@ function parseArgs(argv) {
         quiet: false,
         nodes: null,
         opponentNodes: null,
+        concurrency: 1,
+        sprt: null,
     };
     for (let i = 0; i < argv.length; ++i) {
         const a = argv[i];
@@ -83,6 +91,8 @@ function parseArgs(argv) {
         else if (a === "--fail-on-forfeit") opts.failOnForfeit = true;
         else if (a === "--ponder") opts.ponder = true;
         else if (a === "--quiet") opts.quiet = true;
+        else if (a === "--concurrency") opts.concurrency = parseInt(value(), 10);
+        else if (a === "--sprt") opts.sprt = parseSprt(value());
         else if (a === "--help" || a === "-h") {
             console.log(USAGE);
             process.exit(0);
@@ -93,10 +103,48 @@ function parseArgs(argv) {
     opts.baseMs = Math.round(parseFloat(m[1]) * 1000);
     opts.incMs = Math.round(parseFloat(m[2]) * 1000);
     if (!(opts.games > 0)) usageError("--games wants a positive number");
+    if (!(opts.concurrency > 0)) usageError("--concurrency wants a positive number");
     if (opts.ponder && opts.nodes !== null) usageError("--ponder needs a clock; it does not go with --nodes");
     if (opts.opponentNodes === null) opts.opponentNodes = opts.nodes;
     if (opts.ponder && !opts.engineOptions.some(([k]) => k === "Ponder")) opts.engineOptions.push(["Ponder", "true"]);
     return opts;
+}
+
+function parseSprt(text) {
+    const v = text.split(",").map(Number);
+    if (v.length !== 4 || v.some((x) => !Number.isFinite(x)) || !(v[0] < v[1]) ||
+        !(v[2] > 0 && v[2] < 0.5 && v[3] > 0 && v[3] < 0.5))
+        usageError(`--sprt wants ELO0,ELO1,ALPHA,BETA with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5, got ${text}`);
+    const [elo0, elo1, alpha, beta] = v;
+    return { elo0, elo1, alpha, beta, lower: Math.log(beta / (1 - alpha)), upper: Math.log((1 - beta) / alpha) };
+}
+
+// The expected score of an Elo difference on the logistic scale, and back.
+const eloScore = (elo) => 1 / (1 + Math.pow(10, -elo / 400));
+const scoreElo = (s) => -400 * Math.log10(1 / s - 1);
+
+// The score per game, its variance per game and the Elo difference with its 95% interval (normal
+// approximation over the games' scores 1, 1/2 and 0).
+function eloSummary({ wins, draws, losses }) {
+    const n = wins + draws + losses;
+    const s = (wins + draws / 2) / n;
+    const variance = (wins * (1 - s) ** 2 + draws * (0.5 - s) ** 2 + losses * s ** 2) / n;
+    const margin = 1.96 * Math.sqrt(variance / n);
+    const clampScore = (x) => Math.min(Math.max(x, 1e-6), 1 - 1e-6);
+    return { n, s, variance, elo: scoreElo(clampScore(s)), low: scoreElo(clampScore(s - margin)), high: scoreElo(clampScore(s + margin)) };
+}
+
+// The log-likelihood ratio of H1 against H0 after these games: the generalised SPRT with the score's
+// variance estimated from the games themselves.
+function sprtLlr(score, sprt) {
+    let { n, s, variance } = eloSummary(score);
+    if (n === 0) return 0;
+    // While one kind of result is missing, half a game of each stands in for the variance, so that a run
+    // of wins alone (a variance of 0) still decides.
+    if (score.wins === 0 || score.draws === 0 || score.losses === 0)
+        variance = eloSummary({ wins: score.wins + 0.5, draws: score.draws + 0.5, losses: score.losses + 0.5 }).variance;
+    const s0 = eloScore(sprt.elo0), s1 = eloScore(sprt.elo1);
+    return (n * (s1 - s0) * (2 * s - s0 - s1)) / (2 * variance);
 }
 
 function nodeCount(flag, text) {
@@ -158,6 +206,8 @@ class Engine {
         this.ponders = false;
         this.nodes = null; // a fixed node count for every move instead of the clock
         this.stats = { hits: 0, misses: 0, early: 0 };
+        this.moves = { count: 0, ms: 0, depth: 0, depthCount: 0 };
+        this.lastDepth = null; // the depth of the last info line with a score before the answer
     }
 
     start() {
@@ -312,6 +362,12 @@ function gameEnd(chess, maxPlies) {
 }
 
 const isBestmove = (l) => /^bestmove(\s|$)/.test(l);
+// Waits for an engine's answer, noting the depth of its last scored info line on the way.
+const answerOf = (e) => (l) => {
+    const m = /^info depth (\d+) .*\bscore /.exec(l);
+    if (m) e.lastDepth = parseInt(m[1], 10);
+    return isBestmove(l);
+};
 
 // The clocks as a go command gives them, in whole milliseconds.
 function clockWords(clock, incMs) {
@@ -397,7 +453,7 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
                 answer = { line: early.line, at: started };
             } else {
                 e.send("ponderhit");
-                answer = await e.waitFor(isBestmove, clock[side] + opts.hangGrace);
+                answer = await e.waitFor(answerOf(e), clock[side] + opts.hangGrace);
             }
         } else {
             if (ponderMove !== null) {
@@ -409,13 +465,20 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
             e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
             e.send(e.nodes !== null ? `go nodes ${e.nodes}` : `go ${clockWords(clock, opts.incMs)}`);
             started = performanceNow();
-            answer = await e.waitFor(isBestmove, e.nodes !== null ? nodesDeadline(opts, e.nodes) : clock[side] + opts.hangGrace);
+            e.lastDepth = null;
+            answer = await e.waitFor(answerOf(e), e.nodes !== null ? nodesDeadline(opts, e.nodes) : clock[side] + opts.hangGrace);
         }
         if (answer.exited) return forfeit(chess, side, "crash", `${e.name} ${e.exitText}; ${e.stderrTail.trim()}`);
         if (answer.timeout) {
             await e.kill();
             const late = e.nodes !== null ? `within ${nodesDeadline(opts, e.nodes)} ms of go nodes ${e.nodes}` : `${opts.hangGrace} ms past its flag`;
             return forfeit(chess, side, "hang", `${e.name} gave no bestmove ${late}`);
+        }
+        e.moves.count += 1;
+        e.moves.ms += answer.at - started;
+        if (e.lastDepth !== null) {
+            e.moves.depth += e.lastDepth;
+            e.moves.depthCount += 1;
         }
         if (e.nodes === null) {
             const used = answer.at - started;
@@ -454,25 +517,34 @@ async function main() {
     if (!enginePath || !fs.existsSync(enginePath)) usageError(`engine not found: ${opts.engine}`);
     if (!opponentPath) usageError(`opponent not found: ${opts.opponent} (apt-get install -y ${opts.opponent})`);
     const openings = readOpenings(opts.openings);
-    const engine = new Engine(enginePath, opts.engineOptions);
-    const opponent = new Engine(opponentPath, opts.opponentOptions);
-    engine.ponders = opts.ponder;
-    engine.nodes = opts.nodes;
-    opponent.nodes = opts.opponentNodes;
+    // One pair of processes for each game played at the same time.
+    const pairs = [];
+    for (let k = 0; k < Math.min(opts.concurrency, opts.games); ++k) {
+        const engine = new Engine(enginePath, opts.engineOptions);
+        const opponent = new Engine(opponentPath, opts.opponentOptions);
+        engine.ponders = opts.ponder;
+        engine.nodes = opts.nodes;
+        opponent.nodes = opts.opponentNodes;
+        for (const e of [engine, opponent]) {
+            const err = await e.init();
+            if (err) {
+                console.error(`match.js: ${e.file}: ${err}`);
+                process.exit(2);
+            }
+        }
+        pairs.push({ engine, opponent });
+    }
+    const { engine, opponent } = pairs[0];
     const control = (e) => (e.nodes !== null ? `nodes ${e.nodes}` : opts.tc);
     const controls = control(engine) === control(opponent) ? control(engine) : `${control(engine)} against ${control(opponent)}`;
-    for (const e of [engine, opponent]) {
-        const err = await e.init();
-        if (err) {
-            console.error(`match.js: ${e.file}: ${err}`);
-            process.exit(2);
-        }
-    }
     const score = { wins: 0, draws: 0, losses: 0 };
     const forfeits = { engine: [], opponent: [] };
     const pgn = [];
     const date = new Date().toISOString().slice(0, 10).replace(/-/g, ".");
-    for (let g = 0; g < opts.games; ++g) {
+    let nextGame = 0;
+    let decision = null; // the SPRT's verdict, once it has one; no game starts after it
+
+    async function playOne(g, { engine, opponent }) {
         const opening = openings[Math.floor(g / 2) % openings.length];
         const engineWhite = g % 2 === 0;
         const [white, black] = engineWhite ? [engine, opponent] : [opponent, engine];
@@ -510,25 +582,55 @@ async function main() {
         if (white.nodes !== null) c.setHeader("WhiteFixedNodes", String(white.nodes));
         if (black.nodes !== null) c.setHeader("BlackFixedNodes", String(black.nodes));
         c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);
-        pgn.push(c.pgn() + "\n"); // chess.js ends the move text with the result
+        pgn[g] = c.pgn() + "\n"; // chess.js ends the move text with the result
+        let sprtText = "";
+        if (opts.sprt) {
+            const llr = sprtLlr(score, opts.sprt);
+            sprtText = ` [LLR ${llr.toFixed(2)}]`;
+            if (!decision && llr >= opts.sprt.upper) decision = { h: "H1", llr };
+            if (!decision && llr <= opts.sprt.lower) decision = { h: "H0", llr };
+        }
         if (!opts.quiet) {
-            const line = `game ${g + 1}${settingText}: ${white.name} - ${black.name} ${game.result} (${game.reason}, ${c.history().length} plies)`;
+            const line = `game ${g + 1}${settingText}: ${white.name} - ${black.name} ${game.result} (${game.reason}, ${c.history().length} plies)${sprtText}`;
             console.log(game.forfeit ? `${line}: ${game.forfeit.detail}` : line);
         }
     }
-    fs.writeFileSync(opts.pgn, pgn.join("\n"));
-    await engine.quit();
-    await opponent.quit();
 
-    console.log(`${engine.name} vs ${opponent.name}, ${opts.games} games at ${controls}${opts.ponder ? ", pondering" : ""}`);
+    await Promise.all(pairs.map(async (pair) => {
+        while (nextGame < opts.games && !decision) await playOne(nextGame++, pair);
+    }));
+    const played = score.wins + score.draws + score.losses;
+    fs.writeFileSync(opts.pgn, pgn.filter((t) => t !== undefined).join("\n"));
+    for (const pair of pairs) {
+        await pair.engine.quit();
+        await pair.opponent.quit();
+    }
+
+    console.log(`${engine.name} vs ${opponent.name}, ${played} games at ${controls}${opts.ponder ? ", pondering" : ""}`);
     console.log(`${engine.name}: ${score.wins} wins, ${score.draws} draws, ${score.losses} losses`);
+    const elo = eloSummary(score);
+    console.log(`score ${(100 * elo.s).toFixed(1)}%, Elo ${elo.elo.toFixed(1)} (95%: ${elo.low.toFixed(1)} to ${elo.high.toFixed(1)})`);
+    if (opts.sprt) {
+        const { elo0, elo1, alpha, beta, lower, upper } = opts.sprt;
+        const llr = sprtLlr(score, opts.sprt);
+        const verdict = decision ? `${decision.h} accepted` : "no decision";
+        console.log(`SPRT elo0 ${elo0} elo1 ${elo1} alpha ${alpha} beta ${beta}: LLR ${llr.toFixed(2)} (bounds ${lower.toFixed(2)}, ${upper.toFixed(2)}), ${verdict}`);
+    }
     for (const [who, e] of [["engine", engine], ["opponent", opponent]]) {
         const counts = FORFEITS.map((k) => `${k} ${forfeits[who].filter((f) => f.kind === k).length}`);
         console.log(`forfeits by ${e.name}: ${counts.join(", ")}`);
         for (const f of forfeits[who]) console.log(`  game ${f.game}: ${f.kind}: ${f.detail}`);
     }
+    for (const [who, side] of [["engine", "engine"], ["opponent", "opponent"]]) {
+        const m = { count: 0, ms: 0, depth: 0, depthCount: 0 };
+        for (const pair of pairs) for (const k of Object.keys(m)) m[k] += pair[side].moves[k];
+        if (m.count === 0) continue;
+        const depth = m.depthCount ? (m.depth / m.depthCount).toFixed(2) : "-";
+        console.log(`moves by the ${who}: ${m.count}, ${(m.ms / m.count).toFixed(1)} ms and depth ${depth} on average`);
+    }
     if (opts.ponder) {
-        const st = engine.stats;
+        const st = { hits: 0, misses: 0, early: 0 };
+        for (const pair of pairs) for (const k of Object.keys(st)) st[k] += pair.engine.stats[k];
         console.log(`ponder by ${engine.name}: hits ${st.hits}, misses ${st.misses}, answers before the hit ${st.early}`);
     }
     console.log(`games written to ${opts.pgn}`);

@@ -111,3 +111,32 @@ test("an engine that never answers go nodes is hung", () => {
     assert.strictEqual(r.status, 1, r.out);
     assert.match(r.out, /forfeits by fake-hang:.*hang 2/, r.out);
 });
+
+// Several games at once, each between its own pair of processes: every game is played and written once,
+// in order, and the averages a move are given.
+test("--concurrency plays every game once, each in its own pair of engines", () => {
+    const r = run(fake("legal"), fake("legal", { FAKE_DELAY: 5 }), ["--games", "6", "--concurrency", "3", "--max-plies", "30"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.match(r.out, /6 games at/, r.out);
+    assert.match(r.out, /fake-legal: 0 wins, 6 draws, 0 losses/, r.out);
+    assert.match(r.out, /moves by the opponent: \d+, \d+\.\d ms/, r.out);
+    const pgn = fs.readFileSync(path.join(dir, "games.pgn"), "utf8");
+    const rounds = [...pgn.matchAll(/\[Round "(\d+)"\]/g)].map((m) => m[1]);
+    assert.deepStrictEqual(rounds, ["1", "2", "3", "4", "5", "6"], pgn);
+});
+
+// The sequential test stops a one-sided match early with H1, and a level one keeps going without a verdict.
+test("--sprt accepts H1 on a run of wins and stops the match", () => {
+    const r = run(fake("legal"), fake("crash"), ["--games", "200", "--sprt", "0,10,0.05,0.05"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.match(r.out, /H1 accepted/, r.out);
+    const played = parseInt(/(\d+) games at/.exec(r.out)[1], 10);
+    assert.ok(played > 2 && played < 200, r.out);
+});
+
+test("--sprt without enough games gives no verdict, and a bad bound is a usage error", () => {
+    const r = run(fake("legal"), fake("legal"), ["--games", "2", "--max-plies", "20", "--sprt", "-5,5,0.05,0.05"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.match(r.out, /LLR 0\.00 \(bounds -2\.94, 2\.94\), no decision/, r.out);
+    assert.strictEqual(run(fake("legal"), fake("legal"), ["--sprt", "5,0,0.05,0.05"]).status, 2);
+});
