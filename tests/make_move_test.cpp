@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
 #include "board/perft.hpp"
+#include "eval/attack_pass.hpp"
+#include "shell/options.hpp"
+#include "shell/position.hpp"
+#include "shell/uci.hpp"
 #include "test_position.hpp"
 
 using namespace zephalin;
@@ -201,16 +206,16 @@ TEST(MakeMove, OnlyWhiteMovesAreCounted) {
     EXPECT_EQ(null_move_count, nulls);
 }
 
+namespace {
+
 // Random legal play, with occasional take-backs: after every make the incremental fields equal the
 // recomputation, and taking everything back restores the start bit for bit.
-TEST(MakeMove, RandomPlayKeepsIncrementalFieldsExact) {
-    const char *starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-                            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+void random_play(const char *const *starts, int start_count, void (*load)(const char *)) {
     std::mt19937 random(7);
-    for (const char *fen : starts) {
+    for (int i = 0; i < start_count; ++i) {
+        const char *fen = starts[i];
         for (int game = 0; game < 20; ++game) {
-            load_fen(fen);
+            load(fen);
             const Snapshot start = snapshot();
             std::vector<Move> line;
             for (int ply = 0; ply < 80; ++ply) {
@@ -242,4 +247,59 @@ TEST(MakeMove, RandomPlayKeepsIncrementalFieldsExact) {
             EXPECT_TRUE(same(snapshot(), start)) << fen;
         }
     }
+}
+
+void load_standard(const char *fen) { load_fen(fen); }
+
+// A Chess960 position as the engine sets it up with UCI_Chess960 on.
+void load_chess960(const char *fen) {
+    init_engine_tables();
+    uci_chess960 = true;
+    set_position_from_fen(fen);
+    uci_chess960 = false;
+    attack_pass();
+}
+
+} // namespace
+
+TEST(MakeMove, RandomPlayKeepsIncrementalFieldsExact) {
+    const char *starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+    random_play(starts, 4, load_standard);
+}
+
+// Every castling of positions where king and rook start off the corners and the e-file (the king on its
+// destination already, the rook on the king's destination, the king crossing the rook's): the king ends
+// on g1 or c1 and the rook on f1 or d1, the incremental fields match, and unmake restores everything.
+TEST(MakeMove, Chess960CastlingsRestoreEverything) {
+    const char *starts[] = {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1",
+                            "rr1k2r1/8/8/8/8/8/8/RR1K2R1 b GBgb - 0 1",
+                            "2r1k1r1/8/8/8/8/8/8/2R2KR1 w GCgc - 0 1", "r5kr/8/8/8/8/8/8/RK5R w HAha - 0 1",
+                            "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"};
+    int castlings = 0;
+    for (const char *fen : starts) {
+        load_chess960(fen);
+        Move list[MOVE_LIST_SIZE];
+        Move *end = gen_all_moves(list);
+        for (Move *p = list; p < end; ++p) {
+            const Move m = *p & MOVE_MASK;
+            if (move_kind(m) != MOVE_KIND_CASTLE) continue;
+            const Snapshot before = snapshot();
+            const bool white = board.white_to_move;
+            const int right = castle_right_index(white ? White : Black, file_of(move_to(m)) == 6);
+            const std::string context = std::string(fen) + " castling " + std::to_string(m);
+            ASSERT_TRUE(make_legal_move(m)) << context;
+            ++castlings;
+            expect_consistent(context);
+            EXPECT_EQ(board.mailbox[castle_king_to(right)], white ? W_KING : B_KING) << context;
+            EXPECT_EQ(board.mailbox[castle_rook_to(right)], white ? W_ROOK : B_ROOK) << context;
+            EXPECT_EQ(board.state->castling & (white ? 3 : 12), 0) << context;
+            unmake_legal_move(m);
+            EXPECT_TRUE(same(snapshot(), before)) << context;
+        }
+    }
+    // The rest are refused: a rook on the same file of the far rank sees the king's destination.
+    EXPECT_EQ(castlings, 5);
+    random_play(starts, 5, load_chess960);
 }

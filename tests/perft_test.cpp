@@ -4,6 +4,10 @@
 #include <sstream>
 
 #include "board/perft.hpp"
+#include "eval/attack_pass.hpp"
+#include "shell/options.hpp"
+#include "shell/position.hpp"
+#include "shell/uci.hpp"
 #include "test_position.hpp"
 
 using namespace zephalin;
@@ -40,6 +44,17 @@ const PerftCase kDeep[] = {
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
 };
 
+// One line of a perft data file: FEN;depth;nodes.
+struct PerftLine {
+    std::string fen;
+    int depth;
+    uint64_t nodes;
+};
+PerftLine read_perft_line(const std::string &line) {
+    const size_t a = line.find(';'), b = line.find(';', a + 1);
+    return {line.substr(0, a), std::stoi(line.substr(a + 1, b - a - 1)), std::stoull(line.substr(b + 1))};
+}
+
 } // namespace
 
 TEST(Perft, StandardPositions) {
@@ -75,10 +90,7 @@ TEST(Perft, RandomPlayPositions) {
     int positions = 0, in_check = 0;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        const size_t a = line.find(';'), b = line.find(';', a + 1);
-        const std::string fen = line.substr(0, a);
-        const int depth = std::stoi(line.substr(a + 1, b - a - 1));
-        const uint64_t nodes = std::stoull(line.substr(b + 1));
+        const auto [fen, depth, nodes] = read_perft_line(line);
         ++positions;
         load_fen(fen);
         in_check += (board.white_to_move ? board.state->black_checkers : board.state->white_checkers) != 0;
@@ -92,4 +104,32 @@ TEST(Perft, RandomPlayPositions) {
     }
     EXPECT_GE(positions, 200);
     EXPECT_GT(in_check, 0);
+}
+
+// Chess960 positions with UCI_Chess960 on: start positions, positions reached by random play that keep
+// castling rights on both sides, and the castlings standard chess never meets (the king already on its
+// destination, the rook on the king's, a rook shielding its king along the first rank), each also
+// mirrored. Counts of an independent engine, written by tools/gen_perft960_data.py.
+TEST(Perft, Chess960Positions) {
+    std::ifstream in(std::string(ZEPHALIN_TEST_DATA) + "/perft_chess960.txt");
+    ASSERT_TRUE(in) << "tests/data/perft_chess960.txt is missing";
+    init_engine_tables();
+    uci_chess960 = true;
+    std::string line;
+    int positions = 0, castling_both_sides = 0;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto [fen, depth, nodes] = read_perft_line(line);
+        // The deeper hand-made cases run in the release build only.
+        if (kSanitized && depth > 3) continue;
+        ++positions;
+        set_position_from_fen(fen.c_str());
+        attack_pass();
+        const uint8_t rights = board.state->castling;
+        castling_both_sides += (rights & 3) && (rights & 12);
+        EXPECT_EQ(perft(depth), nodes) << fen;
+    }
+    uci_chess960 = false;
+    EXPECT_GE(positions, 150);
+    EXPECT_GT(castling_both_sides, 100);
 }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/keys.hpp"
 #include "board/types.hpp"
 #include "eval/tables.hpp"
+#include "shell/options.hpp"
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
@@ -188,4 +190,52 @@ TEST_F(Setup, AttackSetsAreFilled) {
     EXPECT_EQ(board.state->white_attacks & bit_of(H8), bit_of(H8));
     EXPECT_EQ(board.state->black_attacks & bit_of(D7), bit_of(D7));
     EXPECT_EQ(board.state->white_checkers | board.state->black_checkers, 0u);
+}
+
+// With UCI_Chess960 the castling field names each right's rook by its file (Shredder-FEN) or by K and Q
+// for the outermost rook on that side of the king and a file for an inner one (X-FEN), in any order. A
+// right the field cannot give (no rook there, the king's own file, a second rook for one side, a king off
+// its first rank) is reported once and dropped; characters outside the forms give no rights at all.
+TEST_F(Setup, Chess960CastlingFields) {
+    struct Case {
+        const char *fen;
+        const char *output;
+        uint8_t rights;
+        uint8_t rooks[CASTLE_RIGHT_COUNT]; // of the rights kept
+    };
+    const char *quiet = "";
+    const char *illegal = "error positional: castle illegale\n";
+    const Case cases[] = {
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", quiet, 15, {H1, F1, H8, F8}},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", quiet, 15, {H1, F1, H8, F8}},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w fQkH - 0 1", quiet, 15, {H1, F1, H8, F8}},
+        {START_FEN, quiet, 15, {H1, A1, H8, A8}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", quiet, 15, {H1, A1, H8, A8}},
+        // An inner rook by its file, the outer one by Q.
+        {"1r1k3r/8/8/8/8/8/8/RR1K3R w BKq - 0 1", quiet, 11, {H1, B1, 0, B8}},
+        {"1r1k3r/8/8/8/8/8/8/RR1K3R w QB - 0 1", illegal, 2, {0, A1, 0, 0}},
+        {"4k3/8/8/8/8/8/8/R2K4 w E - 0 1", illegal, 0, {}},
+        {"4k3/8/8/8/8/8/8/R2K4 w G - 0 1", illegal, 0, {}},
+        {"4k3/8/8/8/8/8/8/R2K4 w KQ - 0 1", illegal, 2, {0, A1, 0, 0}},
+        {"4k3/8/8/8/8/8/3K4/R6R w HA - 0 1", illegal, 0, {}},
+        {"4k3/8/8/8/8/8/8/R2K3R w H1 - 0 1", quiet, 0, {}},
+        {"4k3/8/8/8/8/8/8/R2K3R w - - 0 1", quiet, 0, {}},
+    };
+    uci_chess960 = true;
+    for (const auto &c : cases) {
+        EXPECT_EQ(setup_output(c.fen), c.output) << c.fen;
+        EXPECT_EQ(board.state->castling, c.rights) << c.fen;
+        EXPECT_TRUE(board_ready) << c.fen;
+        for (int right = 0; right < CASTLE_RIGHT_COUNT; ++right) {
+            if (!(c.rights & (1 << right))) continue;
+            EXPECT_EQ(board.castle_layout.rook_from[right], c.rooks[right]) << c.fen;
+        }
+        expect_keys_from_scratch();
+    }
+    uci_chess960 = false;
+    // Off, the fields are the sixteen standard ones: file letters are no field at all.
+    EXPECT_EQ(setup_output("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"), quiet);
+    EXPECT_EQ(board.state->castling, 0);
+    EXPECT_EQ(setup_output("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"), illegal);
+    EXPECT_EQ(board.state->castling, 0);
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
 #include "board/ordering.hpp"
@@ -141,6 +142,7 @@ void load_fen(const std::string &fen) {
     s.pst = d.pst;
     board.key_history_top = 0;
     board.key_history[0] = s.key;
+    set_castle_layout(STANDARD_CASTLE_ROOKS, STANDARD_CASTLE_KINGS);
     attack_pass();
 }
 

@@ -1,6 +1,7 @@
 #include "board/make_move.hpp"
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/keys.hpp"
 #include "eval/tables.hpp"
 
@@ -34,52 +35,9 @@ inline void clear_occupancy(int sq) {
     board.occupied_diag_a1h8 &= diag_a1h8_clear[sq];
 }
 
-// The rook squares of a castling, keyed by the king's destination.
-template <Colour Us> struct CastleRook { int origin, destination; };
-template <Colour Us> constexpr CastleRook<Us> castle_rook_squares(int king_to) {
-    int home = Side<Us>::relative_square(A1);
-    return file_of(king_to) == 6 ? CastleRook<Us>{home + 7, home + 5} : CastleRook<Us>{home, home + 3};
-}
-
-// The rook's move from one square to the other on the board alone: bitboards, occupancies, mailbox.
-template <Colour Us> inline void shift_castle_rook(int from, int to) {
-    constexpr PieceCode rook = Side<Us>::rook;
-    uint64_t both = square_bit[from] | square_bit[to];
-    board.piece_bb[Side<Us>::all] ^= both;
-    board.piece_bb[rook] ^= both;
-    toggle_occupancy(from);
-    toggle_occupancy(to);
-    board.mailbox[from] = EMPTY;
-    board.mailbox[to] = rook;
-}
-
-template <Colour Us> void castle_rook(int king_to, PlyState *state) {
-    constexpr PieceCode rook = Side<Us>::rook;
-    auto [origin, destination] = castle_rook_squares<Us>(king_to);
-    shift_castle_rook<Us>(origin, destination);
-    state->pst += piece_square_table[rook][destination] - piece_square_table[rook][origin];
-    state->key ^= piece_square_keys[rook][origin] ^ piece_square_keys[rook][destination];
-}
-
-template <Colour Us> void uncastle_rook(int king_to) {
-    auto [origin, destination] = castle_rook_squares<Us>(king_to);
-    shift_castle_rook<Us>(destination, origin);
-}
-
-} // namespace
-
-template <Colour Us> void make_move(uint32_t move) {
-    constexpr Colour Them = Side<Us>::them;
-    constexpr PieceCode our_pawn = Side<Us>::pawn, their_pawn = Side<Them>::pawn;
-    if constexpr (Us == White) {
-        // The poll comes before the board is touched, so an abort leaves the preceding node intact.
-        if (++white_move_count % POLL_INTERVAL_MOVES == 0) move_poll(0);
-    } else {
-        ++black_move_count;
-    }
-
-    const int to = move_to(move), from = move_from(move);
-    const uint32_t kind = move_kind(move);
+// The next state record with the first block of the current one, one more reversible move and the move;
+// it becomes the current record.
+inline PlyState *push_record(uint32_t move) {
     PlyState *const parent = board.state;
     PlyState *const n = parent + 1;
     n->key = parent->key;
@@ -93,17 +51,89 @@ template <Colour Us> void make_move(uint32_t move) {
     n->counted_balance = parent->counted_balance;
     n->move = static_cast<uint16_t>(move);
     board.state = n;
-    const PieceCode piece = board.mailbox[from];
+    return n;
+}
 
-    const uint8_t rights = castle_mask[from] & castle_mask[to] & n->castling;
+// The new record keeps only the rights in kept, and no en-passant square; the keys follow.
+inline void keep_rights_clear_en_passant(PlyState *n, uint8_t kept) {
+    const uint8_t rights = kept & n->castling;
     n->key ^= castle_keys[n->castling ^ rights];
     n->pawn_key ^= castle_keys[n->castling ^ rights];
     n->castling = rights;
-
     if (n->ep_square) {
         n->key ^= en_passant_keys[n->ep_square & 7];
         n->ep_square = 0;
     }
+}
+
+// A castling on the board alone: king and rook lifted first, then put down, so that the squares they
+// leave and the squares they take may overlap (in Chess960 the king may stay where it is, or go where
+// its rook stood).
+template <Colour Us> inline void place_castling(int king_from, int king_to, int rook_from, int rook_to) {
+    constexpr PieceCode king = Side<Us>::king, rook = Side<Us>::rook;
+    const uint64_t lifted = square_clear[king_from] & square_clear[rook_from];
+    board.piece_bb[Side<Us>::all] =
+        (board.piece_bb[Side<Us>::all] & lifted) | square_bit[king_to] | square_bit[rook_to];
+    board.piece_bb[king] = (board.piece_bb[king] & square_clear[king_from]) | square_bit[king_to];
+    board.piece_bb[rook] = (board.piece_bb[rook] & square_clear[rook_from]) | square_bit[rook_to];
+    clear_occupancy(king_from);
+    clear_occupancy(rook_from);
+    set_occupancy(king_to);
+    set_occupancy(rook_to);
+    board.mailbox[king_from] = EMPTY;
+    board.mailbox[rook_from] = EMPTY;
+    board.mailbox[rook_to] = rook;
+    board.mailbox[king_to] = king;
+    if constexpr (Us == White)
+        board.white_king_square = static_cast<uint8_t>(king_to);
+    else
+        board.black_king_square = static_cast<uint8_t>(king_to);
+}
+
+// The rest of a castling's make, after the node count: a state record of its own, no capture.
+template <Colour Us> void make_castling(uint32_t move) {
+    constexpr PieceCode king = Side<Us>::king, rook = Side<Us>::rook;
+    const int to = move_to(move), from = move_from(move);
+    const int right = castle_right_of<Us>(to);
+    const int rook_from = board.castle_layout.rook_from[right], rook_to = castle_rook_to(right);
+    PlyState *const n = push_record(move);
+    n->reversible = 0;
+    n->captured = EMPTY;
+
+    keep_rights_clear_en_passant(n, board.castle_layout.mask[from]);
+
+    const uint64_t king_key = piece_square_keys[king][from] ^ piece_square_keys[king][to];
+    n->key ^= king_key ^ piece_square_keys[rook][rook_from] ^ piece_square_keys[rook][rook_to] ^ side_key;
+    n->pawn_key ^= king_key;
+    n->pst += piece_square_table[king][to] - piece_square_table[king][from] +
+              piece_square_table[rook][rook_to] - piece_square_table[rook][rook_from];
+    place_castling<Us>(from, to, rook_from, rook_to);
+    board.white_to_move ^= 1;
+    board.key_history[++board.key_history_top] = n->key;
+}
+
+} // namespace
+
+template <Colour Us> void make_move(uint32_t move) {
+    constexpr Colour Them = Side<Us>::them;
+    constexpr PieceCode our_pawn = Side<Us>::pawn, their_pawn = Side<Them>::pawn;
+    if constexpr (Us == White) {
+        // The poll comes before the board is touched, so an abort leaves the preceding node intact.
+        if (++white_move_count % POLL_INTERVAL_MOVES == 0) move_poll(0);
+    } else {
+        ++black_move_count;
+    }
+    if (move_kind(move) == MOVE_KIND_CASTLE) {
+        make_castling<Us>(move);
+        return;
+    }
+
+    const int to = move_to(move), from = move_from(move);
+    const uint32_t kind = move_kind(move);
+    PlyState *const n = push_record(move);
+    const PieceCode piece = board.mailbox[from];
+
+    keep_rights_clear_en_passant(n, board.castle_layout.mask[from] & board.castle_layout.mask[to]);
 
     board.mailbox[from] = EMPTY;
     board.piece_bb[Side<Us>::all] &= square_clear[from];
@@ -139,10 +169,6 @@ template <Colour Us> void make_move(uint32_t move) {
         n->key ^= piece_square_keys[victim][to];
     } else {
         set_occupancy(to);
-        if (kind == MOVE_KIND_CASTLE) {
-            n->reversible = 0;
-            castle_rook<Us>(to, n);
-        }
     }
 
     board.mailbox[to] = piece;
@@ -189,6 +215,14 @@ template <Colour Us> void make_move(uint32_t move) {
 
 template <Colour Us> void unmake_move(uint32_t move) {
     const int to = move_to(move), from = move_from(move);
+    if (move_kind(move) == MOVE_KIND_CASTLE) {
+        const int right = castle_right_of<Us>(to);
+        place_castling<Us>(to, from, castle_rook_to(right), board.castle_layout.rook_from[right]);
+        board.white_to_move ^= 1;
+        --board.key_history_top;
+        --board.state;
+        return;
+    }
     board.white_to_move ^= 1;
     PieceCode piece = board.mailbox[to];
     if (move_is_promotion(move)) {
@@ -214,10 +248,7 @@ template <Colour Us> void unmake_move(uint32_t move) {
         board.piece_bb[captured] |= square_bit[to];
     } else {
         clear_occupancy(to);
-        const uint32_t kind = move_kind(move);
-        if (kind == MOVE_KIND_CASTLE) {
-            uncastle_rook<Us>(to);
-        } else if (kind == MOVE_KIND_EN_PASSANT) {
+        if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
             constexpr PieceCode their_pawn = Side<Side<Us>::them>::pawn;
             const int taken = to ^ 8;
             board.mailbox[taken] = their_pawn;

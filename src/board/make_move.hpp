@@ -11,13 +11,6 @@ namespace zephalin {
 inline constexpr uint32_t material_increment[16] = {0, 0x144000, 0x24001, 0, 0x2401, 0x4801,  0x403, 0x106,
                                                     0, 0xB64000, 0x6C001, 0, 0x9001, 0x12001, 0xC03, 0x206};
 
-// Rights kept when a piece leaves or is taken on a square: a rook or king on its home square clears its own.
-inline constexpr uint8_t castle_mask[64] = {
-    13, 15, 15, 15, 12, 15, 15, 14, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 7,  15, 15, 15, 3,  15, 15, 11,
-};
-
 // By move kind; only kinds 4-7 (the promotions) are used. The bishop is turned into the
 // dark-square code on a dark square.
 inline constexpr PieceCode promotion_piece_white[8] = {0, 0, 0, 0, W_KNIGHT, W_LIGHT_BISHOP, W_ROOK, W_QUEEN};

@@ -1,6 +1,7 @@
 #include "board/movegen.hpp"
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/ordering.hpp"
 
 namespace zephalin {
@@ -123,23 +124,19 @@ template <Colour Us> Move *gen_quiet(Move *list) {
     const uint64_t occupied = board.occupied;
     const uint64_t enemy_attacks = Us == White ? s.black_attacks : s.white_attacks;
     const int k = Us == White ? board.black_king_square : board.white_king_square;
-    const int home = Side<Us>::relative_square(A1);
-    const int e1 = home + 4;
 
-    // Castling. The rights alone do not prove that king and rook stand at home (a set-up position may
-    // claim rights it lacks), so both are looked at too.
-    constexpr uint8_t king_side = Us == White ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
-    constexpr uint8_t queen_side = Us == White ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
-    if ((s.castling & (king_side | queen_side)) && board.mailbox[e1] == king_code) {
-        const uint64_t f1g1 = square_bit[home + 5] | square_bit[home + 6];
-        if ((s.castling & king_side) && !(occupied & f1g1) && !(enemy_attacks & f1g1) &&
-            board.mailbox[home + 7] == rook)
-            *list++ = (uint32_t{history[king_code][home + 6]} << 16) | word(e1, home + 6, MOVE_KIND_CASTLE);
-        const uint64_t b1c1d1 = square_bit[home + 1] | square_bit[home + 2] | square_bit[home + 3];
-        const uint64_t c1d1 = square_bit[home + 2] | square_bit[home + 3];
-        if ((s.castling & queen_side) && !(occupied & b1c1d1) && !(enemy_attacks & c1d1) &&
-            board.mailbox[home] == rook)
-            *list++ = (uint32_t{history[king_code][home + 2]} << 16) | word(e1, home + 2, MOVE_KIND_CASTLE);
+    // Castling, king side first. The rights alone do not prove that king and rook stand on their squares
+    // (a set-up position may claim rights it lacks), so both are looked at too.
+    constexpr uint8_t both_sides =
+        castle_right_bit(castle_right_index(Us, true)) | castle_right_bit(castle_right_index(Us, false));
+    if (s.castling & both_sides) {
+        const int king = board.castle_layout.king_from[Us];
+        for (const bool king_side : {true, false}) {
+            const int right = castle_right_index(Us, king_side);
+            if (!castling_allowed<Us>(right, enemy_attacks)) continue;
+            const int to = castle_king_to(right);
+            *list++ = (uint32_t{history[king_code][to]} << 16) | word(king, to, MOVE_KIND_CASTLE);
+        }
     }
 
     const uint64_t rook_lines =

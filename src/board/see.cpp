@@ -1,6 +1,7 @@
 #include "board/see.hpp"
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/movegen.hpp"
 
 namespace zephalin {
@@ -112,6 +113,16 @@ template <Colour Us> bool move_valid(uint32_t move) {
     const uint64_t enemy_attacks = Us == White ? s.black_attacks : s.white_attacks;
 
     if (!(board.piece_bb[Side<Us>::all] & square_bit[from])) return false;
+    if (kind == MOVE_KIND_CASTLE) {
+        // Only the king's castling from its start square to g1 or c1 (g8, c8), never out of check: after
+        // the move the search could no longer see that the king was attacked. Its destination may hold
+        // its own rook, or the king itself.
+        const int right = castle_right_of<Us>(to);
+        if (piece != Side<Us>::king || from != board.castle_layout.king_from[Us] ||
+            to != castle_king_to(right) || (enemy_attacks & square_bit[from]))
+            return false;
+        return castling_allowed<Us>(right, enemy_attacks);
+    }
     if (target &&
         (!(board.piece_bb[Side<Us>::enemy_all] & square_bit[to]) || target == Side<Side<Us>::them>::king))
         return false;
@@ -121,7 +132,6 @@ template <Colour Us> bool move_valid(uint32_t move) {
         // en-passant square, nothing else special.
         const bool last_rank = (square_bit[to] & P::promotion_rank) != 0;
         if (last_rank != move_is_promotion(move)) return false;
-        if (kind == MOVE_KIND_CASTLE) return false;
         const bool diagonal_step =
             ((Us == White ? pawn_attackers_white[to] : pawn_attackers_black[to]) & square_bit[from]) != 0;
         if (kind == MOVE_KIND_EN_PASSANT) return diagonal_step && s.ep_square && to == s.ep_square;
@@ -132,25 +142,6 @@ template <Colour Us> bool move_valid(uint32_t move) {
         return false;
     }
 
-    if (kind == MOVE_KIND_CASTLE) {
-        // Only the king's castling moves from its home square, with the rook at home, and never out of
-        // check: after the move the search could no longer see that the king was attacked.
-        const int home = Side<Us>::relative_square(A1);
-        if (from != home + 4 || piece != Side<Us>::king || (enemy_attacks & square_bit[from])) return false;
-        const uint64_t occupied = board.occupied;
-        if (to == home + 6) {
-            const uint64_t path = square_bit[home + 5] | square_bit[home + 6];
-            return (s.castling & (Us == White ? CASTLE_WHITE_KING : CASTLE_BLACK_KING)) &&
-                   !(occupied & path) && !(enemy_attacks & path) && board.mailbox[home + 7] == Side<Us>::rook;
-        }
-        if (to == home + 2) {
-            const uint64_t path = square_bit[home + 1] | square_bit[home + 2] | square_bit[home + 3];
-            const uint64_t guarded = square_bit[home + 2] | square_bit[home + 3];
-            return (s.castling & (Us == White ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN)) &&
-                   !(occupied & path) && !(enemy_attacks & guarded) && board.mailbox[home] == Side<Us>::rook;
-        }
-        return false;
-    }
     // Pieces other than pawns make only ordinary moves: a special kind would be misread by make and unmake.
     if (kind != MOVE_KIND_NORMAL) return false;
 

@@ -157,6 +157,19 @@ constexpr int SEARCH_KEY_RESERVE = 256;
 constexpr int STATE_STACK_SIZE = MAX_GAME_PLY + SEARCH_KEY_RESERVE;
 constexpr int KEY_HISTORY_SIZE = MAX_GAME_PLY + SEARCH_KEY_RESERVE;
 
+// Where each castling right's king and rook start, fixed for the game at set-up (in standard chess the
+// corners and the e-file; in Chess960 wherever the start position put them). Rights are indexed by
+// their bit: 0 White king side, 1 White queen side, 2 Black king side, 3 Black queen side.
+constexpr int CASTLE_RIGHT_COUNT = 4;
+constexpr int castle_right_index(Colour c, bool king_side) { return 2 * c + (king_side ? 0 : 1); }
+struct CastleLayout {
+    uint8_t mask[64]; // rights kept when a piece leaves or is taken on the square
+    uint8_t rook_from[CASTLE_RIGHT_COUNT];
+    uint8_t king_from[2];               // by colour
+    uint64_t path[CASTLE_RIGHT_COUNT];  // must be empty: the king's and the rook's ways, both ends, but them
+    uint64_t guard[CASTLE_RIGHT_COUNT]; // must not be attacked: the king's square, its way and destination
+};
+
 struct Board {
     uint8_t mailbox[64];
     uint64_t piece_bb[16];
@@ -167,6 +180,7 @@ struct Board {
     uint8_t white_to_move;
     uint8_t white_king_square;
     uint8_t black_king_square;
+    CastleLayout castle_layout;
     PlyState *state;
     PlyState state_stack[STATE_STACK_SIZE];
     uint64_t key_history[KEY_HISTORY_SIZE];

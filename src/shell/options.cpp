@@ -16,6 +16,7 @@ int move_on_ponderhit = PONDERHIT_UNSET;
 int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
 int32_t multi_pv = MULTI_PV_DEFAULT;
 int32_t move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
+bool uci_chess960 = false;
 // 0 until the first uci asks the system.
 int32_t processor_count = 0;
 
@@ -25,15 +26,17 @@ void reset_uci_options() {
     blitz_time_factor = BLITZ_FACTOR_DEFAULT;
     multi_pv = MULTI_PV_DEFAULT;
     move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
+    uci_chess960 = false;
 }
 
 namespace {
 
-void set_ponder(const char *value) {
+// A check option's value; anything but these words leaves it as it was.
+void set_check(bool &option, const char *value) {
     if (!std::strcmp(value, "true") || !std::strcmp(value, "yes") || !std::strcmp(value, "1"))
-        ponder_enabled = true;
+        option = true;
     else if (!std::strcmp(value, "false") || !std::strcmp(value, "no") || !std::strcmp(value, "0"))
-        ponder_enabled = false;
+        option = false;
 }
 
 void set_move_on_ponderhit(const char *value) {
@@ -91,7 +94,7 @@ void handle_setoption(char *line) {
         return;
     value += 6;
     if (!std::strcmp(name, "Ponder"))
-        set_ponder(value);
+        set_check(ponder_enabled, value);
     else if (!std::strcmp(name, "Move on Ponderhit"))
         set_move_on_ponderhit(value);
     else if (!std::strcmp(name, "Blitz Time Factor"))
@@ -106,6 +109,8 @@ void handle_setoption(char *line) {
         multi_pv = spin_value(value, MULTI_PV_MIN, MULTI_PV_MAX);
     else if (!std::strcmp(name, "Move Overhead"))
         move_overhead_ms = spin_value(value, MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
+    else if (!std::strcmp(name, "UCI_Chess960"))
+        set_check(uci_chess960, value);
 }
 
 } // namespace zephalin

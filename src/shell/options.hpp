@@ -23,6 +23,9 @@ extern int32_t multi_pv;
 // Milliseconds kept back from the clock of the side to move and from a movetime, for the connection to
 // the GUI: kept within MOVE_OVERHEAD_MIN_MS..MOVE_OVERHEAD_MAX_MS.
 extern int32_t move_overhead_ms;
+// UCI_Chess960: castling fields are read in the Shredder and X-FEN forms, and castlings are written and
+// read as the king taking its own rook. Off after every uci.
+extern bool uci_chess960;
 // The processor count the system reported at the last uci; 0 before the first.
 extern int32_t processor_count;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/castling.hpp"
 #include "board/evasions.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
@@ -10,6 +11,7 @@
 #include "eval/attack_pass.hpp"
 #include "eval/evaluate.hpp"
 #include "search/conventions.hpp"
+#include "shell/options.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
 
@@ -57,6 +59,59 @@ uint8_t castling_rights(const Word &w) {
     for (const auto &f : fields)
         if (w.is(f.text)) return f.rights;
     return 0;
+}
+
+// The Chess960 castling field, in either form a GUI sends: Shredder-FEN names each right by its rook's
+// file (upper case White), X-FEN by K and Q for the outermost rook on that side of the king and by the
+// file for an inner one; in any order, "-" for none. A letter's side is the side of the king its rook
+// stands on. A letter that can name no right (no king on its first rank, the king's own file, no rook
+// beyond the king for K or Q, a second rook for a right already named) makes the claims faulty; a
+// character outside these gives no rights at all, as an unknown standard field does.
+uint8_t castling_rights_960(const Word &w, CastleClaims &claims) {
+    claims = STANDARD_CASTLE_CLAIMS;
+    if (w.is("-")) return 0;
+    uint8_t rights = 0;
+    for (const char *p = w.begin; p < w.end; ++p) {
+        const char c = *p;
+        const bool white = c >= 'A' && c <= 'Z';
+        const char lower = white ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != 'k' && lower != 'q' && (lower < 'a' || lower > 'h')) {
+            claims = STANDARD_CASTLE_CLAIMS;
+            return 0;
+        }
+        const int home = white ? A1 : A8;
+        const PieceCode king = white ? W_KING : B_KING, rook = white ? W_ROOK : B_ROOK;
+        int king_file = -1;
+        for (int f = 0; f < 8; ++f)
+            if (board.mailbox[home + f] == king) king_file = f;
+        if (king_file < 0) {
+            claims.faulty = true;
+            continue;
+        }
+        int rook_file = -1;
+        if (lower == 'k') {
+            for (int f = 7; f > king_file && rook_file < 0; --f)
+                if (board.mailbox[home + f] == rook) rook_file = f;
+        } else if (lower == 'q') {
+            for (int f = 0; f < king_file && rook_file < 0; ++f)
+                if (board.mailbox[home + f] == rook) rook_file = f;
+        } else if (lower - 'a' != king_file) {
+            rook_file = lower - 'a';
+        }
+        if (rook_file < 0) {
+            claims.faulty = true;
+            continue;
+        }
+        const int right = castle_right_index(white ? White : Black, rook_file > king_file);
+        const uint8_t rook_square = static_cast<uint8_t>(home + rook_file);
+        if ((rights & castle_right_bit(right)) && claims.rook[right] != rook_square) {
+            claims.faulty = true;
+            continue;
+        }
+        rights |= castle_right_bit(right);
+        claims.rook[right] = rook_square;
+    }
+    return rights;
 }
 
 // An en-passant square is kept only when a pawn of the side to move can take onto it.
@@ -165,7 +220,8 @@ const char *parse_fen(const char *text) {
         board.white_to_move = 0;
 
     Word castling = next_fen_field(side.next);
-    board.state->castling = castling_rights(castling);
+    CastleClaims claims = STANDARD_CASTLE_CLAIMS;
+    board.state->castling = uci_chess960 ? castling_rights_960(castling, claims) : castling_rights(castling);
 
     Word en_passant = next_fen_field(castling.next);
     board.state->ep_square = en_passant_square(en_passant);
@@ -175,11 +231,28 @@ const char *parse_fen(const char *text) {
 
     Word move_number = next_fen_field(half_moves.next);
 
-    setup_board();
+    setup_board(claims);
     return move_number.next;
 }
 
 void set_position_from_fen(const char *fen) { parse_fen(fen); }
+
+namespace {
+
+// The right whose king starts on king and whose rook starts on rook_or_destination, or whose king ends
+// there; -1 when there is none.
+int castling_right_at(Colour colour, int king, int rook_or_destination, bool destination = false) {
+    const CastleLayout &c = board.castle_layout;
+    if (king != c.king_from[colour]) return -1;
+    for (const bool king_side : {true, false}) {
+        const int right = castle_right_index(colour, king_side);
+        const int square = destination ? castle_king_to(right) : c.rook_from[right];
+        if ((board.state->castling & castle_right_bit(right)) && square == rook_or_destination) return right;
+    }
+    return -1;
+}
+
+} // namespace
 
 Move move_from_text(const char *word) {
     for (int i = 0; i < 4; ++i) {
@@ -192,6 +265,12 @@ Move move_from_text(const char *word) {
     const PieceCode piece = board.mailbox[from];
     if ((piece == W_KING || piece == B_KING) && (from - to == 2 || to - from == 2))
         m |= MOVE_KIND_CASTLE << 12;
+    // In Chess960 a castling is written as the king taking its own rook.
+    if (uci_chess960 && (piece == W_KING || piece == B_KING) &&
+        board.mailbox[to] == piece + (W_ROOK - W_KING)) {
+        const int right = castling_right_at(piece == W_KING ? White : Black, from, to);
+        if (right >= 0) return make_move_word(from, castle_king_to(right), MOVE_KIND_CASTLE);
+    }
     if ((piece == W_PAWN || piece == B_PAWN) && to != 0 && to == board.state->ep_square)
         m |= MOVE_KIND_EN_PASSANT << 12;
     return m;
@@ -267,6 +346,17 @@ uint32_t promotion_kind(char c) {
     }
 }
 
+// Chess960 GUIs may also write a castling as the king's move to its destination (e1g1), as standard
+// chess does. That reading is taken only when the text is no other move: a king's step to g1 that is a
+// legal move of its own is played as that move.
+Move castling_to_destination(Move m) {
+    const int from = move_from(m), to = move_to(m);
+    const PieceCode piece = board.mailbox[from];
+    if ((m & MOVE_SPECIAL_BITS & ~(MOVE_KIND_CASTLE << 12)) || (piece != W_KING && piece != B_KING)) return 0;
+    const int right = castling_right_at(piece == W_KING ? White : Black, from, to, true);
+    return right < 0 ? 0 : make_move_word(from, to, MOVE_KIND_CASTLE);
+}
+
 } // namespace
 
 void apply_moves(const char *text) {
@@ -280,7 +370,7 @@ void apply_moves(const char *text) {
         Word w = next_word(p);
         Move m = move_from_text(w.begin);
         if (w.length() == 5) m |= promotion_kind(w.begin[4]) << 12;
-        if (m != 0) play_if_legal(m);
+        if (m != 0 && !play_if_legal(m) && uci_chess960) play_if_legal(castling_to_destination(m));
         p = w.next;
         while (*p == ' ') ++p;
     }

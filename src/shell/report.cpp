@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/castling.hpp"
 #include "board/make_move.hpp"
 #include "board/see.hpp"
 #include "board/types.hpp"
@@ -112,11 +113,15 @@ const char *move_to_text(uint32_t move, char *buffer) {
         return buffer;
     }
     int from = move_from(move), to = move_to(move);
+    uint32_t kind = move_kind(move);
+    // In Chess960 a castling is written as the king taking its own rook (on the first rank it moves on).
+    if (uci_chess960 && kind == MOVE_KIND_CASTLE)
+        to = board.castle_layout
+                 .rook_from[castle_right_index(rank_of(from) == 0 ? White : Black, file_of(to) == 6)];
     buffer[0] = static_cast<char>('a' + file_of(from));
     buffer[1] = static_cast<char>('1' + rank_of(from));
     buffer[2] = static_cast<char>('a' + file_of(to));
     buffer[3] = static_cast<char>('1' + rank_of(to));
-    uint32_t kind = move_kind(move);
     int length = 4;
     if (kind >= MOVE_KIND_PROMO_KNIGHT) buffer[length++] = "0123nbrq"[kind];
     buffer[length] = '\0';

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/attacks.hpp"
+#include "board/castling.hpp"
 #include "board/keys.hpp"
 #include "board/make_move.hpp"
 #include "board/types.hpp"
@@ -11,6 +12,7 @@
 #include "eval/tables.hpp"
 #include "platform/platform.hpp"
 #include "search/conventions.hpp"
+#include "shell/options.hpp"
 
 namespace zephalin {
 
@@ -66,28 +68,45 @@ bool validate_counts() {
     return plausible;
 }
 
-// A right needs its king and rook at home. The first right that fails is reported; every right that fails
-// is dropped, so that a castling can never move a rook that is not there.
-uint8_t checked_castling(uint8_t rights) {
+// A right needs its king on its first rank and its rook where the castling field put it, on the right's
+// side of the king; in standard chess the king on the e-file and the rook in the corner. The first fault
+// is reported (a field that named no rook for a right is one); every right that fails is dropped, so
+// that a castling can never move a rook that is not there. The layout is then set for the rights kept.
+uint8_t checked_castling(uint8_t rights, const CastleClaims &claims) {
     rights &= CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
-    struct Right {
-        uint8_t bit;
-        PieceCode king;
-        int king_square;
-        PieceCode rook;
-        int rook_square;
-    };
-    static const Right table[] = {{CASTLE_WHITE_KING, W_KING, E1, W_ROOK, H1},
-                                  {CASTLE_WHITE_QUEEN, W_KING, E1, W_ROOK, A1},
-                                  {CASTLE_BLACK_KING, B_KING, E8, B_ROOK, H8},
-                                  {CASTLE_BLACK_QUEEN, B_KING, E8, B_ROOK, A8}};
     uint8_t kept = rights;
-    for (const auto &r : table) {
-        if (!(rights & r.bit)) continue;
-        if (board.mailbox[r.king_square] == r.king && board.mailbox[r.rook_square] == r.rook) continue;
-        if (kept == rights) report_position_error("castle illegale");
-        kept &= static_cast<uint8_t>(~r.bit);
+    bool reported = false;
+    if (claims.faulty) {
+        report_position_error("castle illegale");
+        reported = true;
     }
+    uint8_t rook_from[CASTLE_RIGHT_COUNT], king_from[2];
+    std::memcpy(rook_from, STANDARD_CASTLE_ROOKS, sizeof rook_from);
+    std::memcpy(king_from, STANDARD_CASTLE_KINGS, sizeof king_from);
+    for (int right = 0; right < CASTLE_RIGHT_COUNT; ++right) {
+        if (!(rights & castle_right_bit(right))) continue;
+        const Colour colour = castle_right_colour(right);
+        const PieceCode king = colour == White ? W_KING : B_KING, rook = colour == White ? W_ROOK : B_ROOK;
+        const int home_rank = colour == White ? 0 : 7;
+        const uint64_t kings = board.piece_bb[king];
+        const int king_square = kings ? lowest_square(kings) : 64;
+        const int rook_square = uci_chess960 ? claims.rook[right] : STANDARD_CASTLE_ROOKS[right];
+        const bool king_home = uci_chess960 ? king_square < 64 && rank_of(king_square) == home_rank
+                                            : king_square == STANDARD_CASTLE_KINGS[colour];
+        const bool rook_home =
+            rook_square < 64 && rank_of(rook_square) == home_rank && board.mailbox[rook_square] == rook;
+        if (king_home && rook_home &&
+            (file_of(rook_square) > file_of(king_square)) == castle_right_is_king_side(right) &&
+            file_of(rook_square) != file_of(king_square)) {
+            rook_from[right] = static_cast<uint8_t>(rook_square);
+            king_from[colour] = static_cast<uint8_t>(king_square);
+            continue;
+        }
+        if (!reported) report_position_error("castle illegale");
+        reported = true;
+        kept &= static_cast<uint8_t>(~castle_right_bit(right));
+    }
+    set_castle_layout(rook_from, king_from);
     return kept;
 }
 
@@ -117,7 +136,7 @@ template bool square_attacked<Black>(int sq);
 
 void report_position_error(const char *text) { emit("error positional: %s\n", text); }
 
-void setup_board() {
+void setup_board(const CastleClaims &claims) {
     board_ready = false;
     PlyState &st = *board.state;
     std::memset(board.piece_bb, 0, sizeof board.piece_bb);
@@ -153,7 +172,7 @@ void setup_board() {
     board.white_king_square = king_square_of(W_KING);
     board.black_king_square = king_square_of(B_KING);
 
-    st.castling = checked_castling(st.castling);
+    st.castling = checked_castling(st.castling, claims);
 
     st.key ^= castle_keys[st.castling];
     if (st.ep_square != 0) st.key ^= en_passant_keys[st.ep_square & 7];

@@ -9,9 +9,18 @@ namespace zephalin {
 // check, so that a search can be run on it.
 extern bool board_ready;
 
+// The rook that each castling right names (indexed as the board's castling layout), as the FEN's castling
+// field gave it; faulty when the field named a rook for no right it could hold. Read only in Chess960:
+// standard chess keeps its rooks in the corners.
+struct CastleClaims {
+    uint8_t rook[CASTLE_RIGHT_COUNT];
+    bool faulty;
+};
+inline constexpr CastleClaims STANDARD_CASTLE_CLAIMS = {{H1, A1, H8, A8}, false};
+
 // Derives bitboards, occupancies, king squares, keys, material and the piece-square sum from the mailbox,
 // the side to move and record 0's castling, en-passant and half-move fields, and reports what is wrong.
-void setup_board();
+void setup_board(const CastleClaims &claims = STANDARD_CASTLE_CLAIMS);
 
 // Whether a piece of the side Us attacks sq on the current board.
 template <Colour Us> bool square_attacked(int sq);

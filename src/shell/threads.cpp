@@ -60,7 +60,8 @@ struct RootCopy {
 };
 RootCopy root_copy;
 
-// The part of a board that a search reads: the pieces, the records around the root and the game's keys.
+// The part of a board that a search reads: the pieces, where the castling kings and rooks start, the
+// records around the root and the game's keys.
 void copy_search_root(Board &to, const Board &from) {
     std::memcpy(to.mailbox, from.mailbox, sizeof to.mailbox);
     std::memcpy(to.piece_bb, from.piece_bb, sizeof to.piece_bb);
@@ -71,6 +72,7 @@ void copy_search_root(Board &to, const Board &from) {
     to.white_to_move = from.white_to_move;
     to.white_king_square = from.white_king_square;
     to.black_king_square = from.black_king_square;
+    to.castle_layout = from.castle_layout;
     const std::ptrdiff_t current = from.state - from.state_stack;
     std::memcpy(static_cast<void *>(to.state_stack), from.state_stack, sizeof(PlyState) * SEARCH_RECORDS);
     to.state = to.state_stack + current;

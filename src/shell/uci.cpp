@@ -101,6 +101,7 @@ void print_uci_identity() {
     emit("option name Move Overhead type spin default %d min %d max %d\n", MOVE_OVERHEAD_DEFAULT_MS,
          MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
     emit("option name Clear Hash type button\n");
+    emit("option name UCI_Chess960 type check default false\n");
     emit("uciok\n");
 }
 

@@ -1,4 +1,5 @@
-// zephalin-bench perft DEPTH [FEN]: the move-path count of each root move and in total, with the time.
+// zephalin-bench perft [--chess960] DEPTH [FEN]: the move-path count of each root move and in total, with
+// the time. With --chess960 the FEN's castling field and the castlings are Chess960's (UCI_Chess960 on).
 #include <cinttypes>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "board/perft.hpp"
 #include "eval/attack_pass.hpp"
 #include "platform/platform.hpp"
+#include "shell/options.hpp"
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/setup.hpp"
@@ -15,8 +17,13 @@
 namespace zephalin {
 
 int perft_command(int argc, char **argv) {
+    if (argc >= 1 && std::string(argv[0]) == "--chess960") {
+        uci_chess960 = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 1) {
-        emit("usage: zephalin-bench perft DEPTH [FEN]\n");
+        emit("usage: zephalin-bench perft [--chess960] DEPTH [FEN]\n");
         return 2;
     }
     const int depth = std::atoi(argv[0]);
