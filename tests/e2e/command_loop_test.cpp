@@ -44,6 +44,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
+        "option name UCI_Chess960 type check default false",
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());
