@@ -49,7 +49,7 @@ std::vector<std::string> legal_moves_960(const std::string &position) {
 } // namespace
 
 // The same position in Shredder-FEN and in X-FEN (K and Q for the outer rooks, a file for an inner one)
-// is the same position: the same best move, line and, with one thread, node count.
+// is the same position: with one thread, the same best move, line and node count.
 TEST(Chess960, ShredderAndXFenGiveTheSameSearch) {
     const std::pair<const char *, const char *> forms[] = {
         {"fen bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
@@ -62,11 +62,15 @@ TEST(Chess960, ShredderAndXFenGiveTheSameSearch) {
     for (const auto &[shredder, xfen] : forms) {
         const auto a = search(engine, shredder, "go depth 8");
         const auto b = search(engine, xfen, "go depth 8");
+        // Several threads search differently each time: only one repeats a search exactly.
+        if (search_threads() > 1) {
+            EXPECT_NE(best_move_text(a), "") << last(a);
+            EXPECT_NE(best_move_text(b), "") << last(b);
+            continue;
+        }
         EXPECT_EQ(a.back(), b.back()) << shredder;
         EXPECT_EQ(word_after(final_line(a), "pv"), word_after(final_line(b), "pv")) << shredder;
-        if (search_threads() == 1) {
-            EXPECT_EQ(word_after(final_line(a), "nodes"), word_after(final_line(b), "nodes"));
-        }
+        EXPECT_EQ(word_after(final_line(a), "nodes"), word_after(final_line(b), "nodes")) << shredder;
     }
 }
 
