@@ -12,7 +12,11 @@
 // so that a game between two builds repeats move for move. With --concurrency N, N games run at once,
 // each between its own two engine processes. With --sprt the match stops as soon as a sequential
 // probability ratio test decides between two Elo hypotheses. The summary gives the Elo difference with
-// its 95% interval and each engine's average time and final depth a move.
+// its 95% interval and each engine's average time and final depth a move. With --variant chess960 the
+// games start from Chess960 positions by the standard numbering (0-959, 518 the standard start), each
+// played twice with the colours swapped, both engines with UCI_Chess960 on and the position sent as a FEN
+// with the castling rooks' files (Shredder-FEN, which every Chess960 engine reads); chessops referees them,
+// as chess.js knows no Chess960.
 "use strict";
 
 const { spawn, spawnSync } = require("child_process");
@@ -40,6 +44,9 @@ const USAGE = `usage: match.js [options]
   --concurrency N      games played at the same time, each by its own pair of processes (default 1)
   --sprt ELO0,ELO1,ALPHA,BETA  stop once the test accepts H0 (elo = ELO0) or H1 (elo = ELO1), e.g.
                        0,10,0.05,0.05: logistic Elo, the generalised SPRT on the wins, draws and losses
+  --variant V          standard (default) or chess960: Chess960 start positions instead of the openings
+  --first-position N   chess960: the first pair of games starts from position N (default 0); pair k from
+                       position (N + 337 k) mod 960, which visits all 960 before any repeats
   --quiet              print only the summary`;
 
 // The kinds of forfeit, in the order they are reported.
@@ -65,6 +72,8 @@ function parseArgs(argv) {
         opponentNodes: null,
         concurrency: 1,
         sprt: null,
+        variant: "standard",
+        firstPosition: 0,
     };
     for (let i = 0; i < argv.length; ++i) {
         const a = argv[i];
@@ -93,6 +102,8 @@ function parseArgs(argv) {
         else if (a === "--quiet") opts.quiet = true;
         else if (a === "--concurrency") opts.concurrency = parseInt(value(), 10);
         else if (a === "--sprt") opts.sprt = parseSprt(value());
+        else if (a === "--variant") opts.variant = value();
+        else if (a === "--first-position") opts.firstPosition = parseInt(value(), 10);
         else if (a === "--help" || a === "-h") {
             console.log(USAGE);
             process.exit(0);
@@ -106,6 +117,12 @@ function parseArgs(argv) {
     if (!(opts.concurrency > 0)) usageError("--concurrency wants a positive number");
     if (opts.ponder && opts.nodes !== null) usageError("--ponder needs a clock; it does not go with --nodes");
     if (opts.opponentNodes === null) opts.opponentNodes = opts.nodes;
+    if (opts.variant !== "standard" && opts.variant !== "chess960") usageError(`--variant wants standard or chess960, got ${opts.variant}`);
+    if (!(opts.firstPosition >= 0 && opts.firstPosition < 960)) usageError("--first-position wants 0 to 959");
+    if (opts.variant === "chess960") {
+        for (const list of [opts.engineOptions, opts.opponentOptions])
+            if (!list.some(([k]) => k === "UCI_Chess960")) list.push(["UCI_Chess960", "true"]);
+    }
     if (opts.ponder && !opts.engineOptions.some(([k]) => k === "Ponder")) opts.engineOptions.push(["Ponder", "true"]);
     return opts;
 }
@@ -167,19 +184,120 @@ function usageError(message) {
     process.exit(2);
 }
 
-// chess.js lives in node_modules beside this script; install it from the committed lock file if missing.
+// chess.js and chessops live in node_modules beside this script; installed from the committed lock file
+// if missing.
 function loadChess() {
     const modules = path.join(HERE, "node_modules", "chess.js");
-    if (!fs.existsSync(modules)) {
+    if (!fs.existsSync(modules) || !fs.existsSync(path.join(HERE, "node_modules", "chessops"))) {
         const lock = fs.existsSync(path.join(HERE, "package-lock.json"));
         const args = lock ? ["ci", "--no-audit", "--no-fund"] : ["install", "--no-audit", "--no-fund", "chess.js"];
         const r = spawnSync("npm", args, { cwd: HERE, stdio: ["ignore", "inherit", "inherit"] });
         if (r.status !== 0) {
-            console.error("match.js: npm could not install chess.js");
+            console.error("match.js: npm could not install chess.js and chessops");
             process.exit(2);
         }
     }
     return require(modules).Chess;
+}
+
+// chessops (an ES module, installed with chess.js from the lock file) referees Chess960.
+async function loadChessops() {
+    const dir = path.join(HERE, "node_modules", "chessops", "dist", "esm");
+    if (!fs.existsSync(dir)) {
+        console.error("match.js: chessops is missing from tools/match/node_modules (npm ci installs it)");
+        process.exit(2);
+    }
+    const load = (name) => import(require("url").pathToFileURL(path.join(dir, name)).href);
+    const [core, fen, san] = await Promise.all([load("index.js"), load("fen.js"), load("san.js")]);
+    return { ...core, parseFen: fen.parseFen, makeFen: fen.makeFen, makeSan: san.makeSan };
+}
+
+// Knight pairs on the five squares left after the bishops and the queen, by the numbering's last digit.
+const KNIGHT_PAIRS = [[0, 1], [0, 2], [0, 3], [0, 4], [1, 2], [1, 3], [1, 4], [2, 3], [2, 4], [3, 4]];
+
+// White's first rank of Chess960 start position n (0-959) in the standard numbering: n mod 4 places the
+// light-squared bishop (files b, d, f, h), the next base-4 digit the dark-squared one (a, c, e, g), the
+// next base-6 digit the queen on the empty squares, the rest (0-9) the knights; rook, king and rook take
+// the three squares left. 518 is RNBQKBNR.
+function chess960Rank(n) {
+    const rank = new Array(8).fill(null);
+    const empty = () => rank.map((p, i) => (p ? -1 : i)).filter((i) => i >= 0);
+    rank[2 * (n % 4) + 1] = "B";
+    n = Math.floor(n / 4);
+    rank[2 * (n % 4)] = "B";
+    n = Math.floor(n / 4);
+    rank[empty()[n % 6]] = "Q";
+    n = Math.floor(n / 6);
+    const free = empty();
+    for (const k of KNIGHT_PAIRS[n]) rank[free[k]] = "N";
+    empty().forEach((i, j) => (rank[i] = "RKR"[j]));
+    return rank.join("");
+}
+
+// The start position's FEN, castling rights in Shredder-FEN letters (the rooks' files).
+function chess960Fen(n) {
+    const rank = chess960Rank(n);
+    const files = [...rank].map((p, i) => (p === "R" ? "abcdefgh"[i] : "")).join("");
+    const rights = [...files].reverse().join("");
+    return `${rank.toLowerCase()}/pppppppp/8/8/8/8/PPPPPPPP/${rank} w ${rights.toUpperCase()}${rights} - 0 1`;
+}
+
+// The referee of a Chess960 game, with the part of chess.js's interface that the match uses. Moves are
+// UCI texts in the Chess960 form (castling as the king taking its own rook).
+class Chess960Game {
+    constructor(ops, startFen) {
+        this.ops = ops;
+        this.startFen = startFen;
+        this.pos = ops.Chess.fromSetup(ops.parseFen(startFen).unwrap()).unwrap();
+        this.sans = [];
+        this.headers = [];
+        this.seen = new Map();
+        this.note();
+    }
+    key() {
+        return this.ops.makeFen(this.pos.toSetup()).split(" ").slice(0, 4).join(" ");
+    }
+    note() {
+        const k = this.key();
+        this.seen.set(k, (this.seen.get(k) || 0) + 1);
+    }
+    findMove(text) {
+        if (!/^[a-h][1-8][a-h][1-8][nbrq]?$/.test(text)) return null;
+        const move = this.ops.parseUci(text);
+        if (!move || !this.pos.isLegal(move)) return null;
+        const piece = this.pos.board.get(move.from), target = this.pos.board.get(move.to);
+        const castle = piece.role === "king" && target !== undefined && target.role === "rook" && target.color === piece.color;
+        return { move, castle };
+    }
+    move(found) {
+        this.sans.push(this.ops.makeSan(this.pos, found.move));
+        this.pos.play(found.move);
+        this.note();
+    }
+    turn() { return this.pos.turn === "white" ? "w" : "b"; }
+    fen() { return this.ops.makeFen(this.pos.toSetup()); }
+    history() { return this.sans; }
+    isCheckmate() { return this.pos.isCheckmate(); }
+    isStalemate() { return this.pos.isStalemate(); }
+    isInsufficientMaterial() { return this.pos.isInsufficientMaterial(); }
+    isThreefoldRepetition() { return this.seen.get(this.key()) >= 3; }
+    isDrawByFiftyMoves() { return this.pos.halfmoves >= 100 && !this.pos.isCheckmate(); }
+    setHeader(name, value) { this.headers.push([name, value]); }
+    pgn() {
+        const tags = this.headers.map(([k, v]) => `[${k} "${String(v).replace(/["\\]/g, "\\$&")}"]`);
+        const result = (this.headers.find(([k]) => k === "Result") || [null, "*"])[1];
+        const words = this.sans.map((san, i) => (i % 2 === 0 ? `${i / 2 + 1}. ${san}` : san)).concat([result]);
+        const lines = [];
+        let line = "";
+        for (const w of words) {
+            if (line && line.length + 1 + w.length > 79) {
+                lines.push(line);
+                line = w;
+            } else line = line ? `${line} ${w}` : w;
+        }
+        lines.push(line);
+        return `${tags.join("\n")}\n\n${lines.join("\n")}`;
+    }
 }
 
 function resolveEngine(name) {
@@ -206,7 +324,7 @@ class Engine {
         this.ponders = false;
         this.nodes = null; // a fixed node count for every move instead of the clock
         this.stats = { hits: 0, misses: 0, early: 0 };
-        this.moves = { count: 0, ms: 0, depth: 0, depthCount: 0 };
+        this.moves = { count: 0, ms: 0, depth: 0, depthCount: 0, castlings: 0 };
         this.lastDepth = null; // the depth of the last info line with a score before the answer
     }
 
@@ -295,6 +413,8 @@ class Engine {
         }, 10000);
         if (ok.exited) return `${this.exitText} before uciok`;
         if (ok.timeout) return "no uciok within 10 s";
+        if (this.options.some(([k]) => k === "UCI_Chess960") && !options.has("UCI_Chess960"))
+            return "no UCI_Chess960 option: it cannot play Chess960";
         // One thread and no opening book unless the caller says otherwise; each keeps its own table size.
         const wanted = new Map([["Threads", "1"], ["OwnBook", "false"]]);
         for (const [k, v] of this.options) wanted.set(k, v);
@@ -342,6 +462,7 @@ function readOpenings(file) {
 // The legal move that a coordinate text names, or null. The promotion letter must be given exactly
 // when the move promotes, in lower case as UCI writes it.
 function findMove(chess, text) {
+    if (chess.findMove) return chess.findMove(text);
     const m = /^([a-h][1-8])([a-h][1-8])([nbrq]?)$/.exec(text);
     if (!m) return null;
     for (const move of chess.moves({ verbose: true })) {
@@ -399,7 +520,7 @@ async function abandonPonder(e, opts) {
 }
 
 async function playGame(Chess, opts, white, black, opening, settings) {
-    const chess = new Chess();
+    const chess = opening.chess960Fen ? new Chess960Game(Chess.chessops, opening.chess960Fen) : new Chess();
     const moves = [];
     for (const text of opening) {
         const move = findMove(chess, text);
@@ -435,6 +556,7 @@ async function playGame(Chess, opts, white, black, opening, settings) {
 }
 
 async function playMoves(chess, opts, engines, clock, moves, pondering) {
+    const start = chess.startFen ? `fen ${chess.startFen}` : "startpos";
     for (;;) {
         const end = gameEnd(chess, opts.maxPlies);
         if (end) return { chess, ...end };
@@ -462,7 +584,7 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
                 if (fault) return forfeit(chess, side, fault.kind, fault.detail);
             }
             e.lines = []; // nothing said before this move counts as its answer
-            e.send(`position startpos${moves.length ? " moves " + moves.join(" ") : ""}`);
+            e.send(`position ${start}${moves.length ? " moves " + moves.join(" ") : ""}`);
             e.send(e.nodes !== null ? `go nodes ${e.nodes}` : `go ${clockWords(clock, opts.incMs)}`);
             started = performanceNow();
             e.lastDepth = null;
@@ -492,13 +614,14 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
         const text = words[1] || "";
         const move = findMove(chess, text);
         if (!move) return forfeit(chess, side, "illegal move", `${e.name} played "${text}" in ${chess.fen()}`);
+        if (move.castle || /[kq]/.test(move.flags || "")) e.moves.castlings += 1;
         chess.move(move);
         moves.push(text);
         // Pondering starts on the move the engine named, if it is legal and the game goes on.
         const ponderText = words[2] === "ponder" ? words[3] || "" : "";
         if (e.ponders && ponderText && !gameEnd(chess, opts.maxPlies) && findMove(chess, ponderText)) {
             e.lines = [];
-            e.send(`position startpos moves ${moves.join(" ")} ${ponderText}`);
+            e.send(`position ${start} moves ${moves.join(" ")} ${ponderText}`);
             e.send(`go ponder ${clockWords(clock, opts.incMs)}`);
             pondering[side] = ponderText;
         }
@@ -512,11 +635,12 @@ function forfeit(chess, side, kind, detail) {
 async function main() {
     const opts = parseArgs(process.argv.slice(2));
     const Chess = loadChess();
+    if (opts.variant === "chess960") Chess.chessops = await loadChessops();
     const enginePath = resolveEngine(opts.engine);
     const opponentPath = resolveEngine(opts.opponent);
     if (!enginePath || !fs.existsSync(enginePath)) usageError(`engine not found: ${opts.engine}`);
     if (!opponentPath) usageError(`opponent not found: ${opts.opponent} (apt-get install -y ${opts.opponent})`);
-    const openings = readOpenings(opts.openings);
+    const openings = opts.variant === "chess960" ? null : readOpenings(opts.openings);
     // One pair of processes for each game played at the same time.
     const pairs = [];
     for (let k = 0; k < Math.min(opts.concurrency, opts.games); ++k) {
@@ -545,7 +669,8 @@ async function main() {
     let decision = null; // the SPRT's verdict, once it has one; no game starts after it
 
     async function playOne(g, { engine, opponent }) {
-        const opening = openings[Math.floor(g / 2) % openings.length];
+        const number = (opts.firstPosition + 337 * Math.floor(g / 2)) % 960;
+        const opening = openings ? openings[Math.floor(g / 2) % openings.length] : Object.assign([], { chess960Fen: chess960Fen(number) });
         const engineWhite = g % 2 === 0;
         const [white, black] = engineWhite ? [engine, opponent] : [opponent, engine];
         const settings = new Map();
@@ -570,7 +695,7 @@ async function main() {
             forfeits[whose].push({ game: g + 1, ...f });
         }
         const c = game.chess;
-        c.setHeader("Event", "Zephalin match");
+        c.setHeader("Event", openings ? "Zephalin match" : `Zephalin match, Chess960 position ${number}`);
         c.setHeader("Site", "local");
         c.setHeader("Date", date);
         c.setHeader("Round", String(g + 1));
@@ -582,6 +707,11 @@ async function main() {
         if (white.nodes !== null) c.setHeader("WhiteFixedNodes", String(white.nodes));
         if (black.nodes !== null) c.setHeader("BlackFixedNodes", String(black.nodes));
         c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);
+        if (!openings) {
+            c.setHeader("Variant", "Chess960");
+            c.setHeader("SetUp", "1");
+            c.setHeader("FEN", c.startFen);
+        }
         pgn[g] = c.pgn() + "\n"; // chess.js ends the move text with the result
         let sprtText = "";
         if (opts.sprt) {
@@ -606,7 +736,7 @@ async function main() {
         await pair.opponent.quit();
     }
 
-    console.log(`${engine.name} vs ${opponent.name}, ${played} games at ${controls}${opts.ponder ? ", pondering" : ""}`);
+    console.log(`${engine.name} vs ${opponent.name}, ${played} games at ${controls}${opts.ponder ? ", pondering" : ""}${openings ? "" : ", Chess960"}`);
     console.log(`${engine.name}: ${score.wins} wins, ${score.draws} draws, ${score.losses} losses`);
     const elo = eloSummary(score);
     console.log(`score ${(100 * elo.s).toFixed(1)}%, Elo ${elo.elo.toFixed(1)} (95%: ${elo.low.toFixed(1)} to ${elo.high.toFixed(1)})`);
@@ -622,11 +752,11 @@ async function main() {
         for (const f of forfeits[who]) console.log(`  game ${f.game}: ${f.kind}: ${f.detail}`);
     }
     for (const [who, side] of [["engine", "engine"], ["opponent", "opponent"]]) {
-        const m = { count: 0, ms: 0, depth: 0, depthCount: 0 };
+        const m = { count: 0, ms: 0, depth: 0, depthCount: 0, castlings: 0 };
         for (const pair of pairs) for (const k of Object.keys(m)) m[k] += pair[side].moves[k];
         if (m.count === 0) continue;
         const depth = m.depthCount ? (m.depth / m.depthCount).toFixed(2) : "-";
-        console.log(`moves by the ${who}: ${m.count}, ${(m.ms / m.count).toFixed(1)} ms and depth ${depth} on average`);
+        console.log(`moves by the ${who}: ${m.count}, ${(m.ms / m.count).toFixed(1)} ms and depth ${depth} on average, ${m.castlings} castlings`);
     }
     if (opts.ponder) {
         const st = { hits: 0, misses: 0, early: 0 };
@@ -637,7 +767,12 @@ async function main() {
     process.exit(opts.failOnForfeit && forfeits.engine.length ? 1 : 0);
 }
 
-main().catch((err) => {
-    console.error(`match.js: ${err.stack || err}`);
-    process.exit(2);
-});
+// The Chess960 numbering and referee, for the runner's tests.
+module.exports = { chess960Rank, chess960Fen, Chess960Game, loadChessops };
+
+if (require.main === module) {
+    main().catch((err) => {
+        console.error(`match.js: ${err.stack || err}`);
+        process.exit(2);
+    });
+}

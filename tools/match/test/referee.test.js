@@ -140,3 +140,41 @@ test("--sprt without enough games gives no verdict, and a bad bound is a usage e
     assert.match(r.out, /LLR 0\.00 \(bounds -2\.94, 2\.94\), no decision/, r.out);
     assert.strictEqual(run(fake("legal"), fake("legal"), ["--sprt", "5,0,0.05,0.05"]).status, 2);
 });
+
+// Chess960: the standard numbering of the start positions, and the chessops referee.
+const { chess960Rank, chess960Fen, Chess960Game, loadChessops } = require("../match.js");
+
+test("the Chess960 numbering gives 960 different start positions, 518 the standard one", () => {
+    assert.strictEqual(chess960Rank(518), "RNBQKBNR");
+    assert.strictEqual(chess960Rank(0), "BBQNNRKR");
+    assert.strictEqual(chess960Rank(959), "RKRNNQBB");
+    const ranks = new Set();
+    for (let n = 0; n < 960; ++n) {
+        const r = chess960Rank(n);
+        ranks.add(r);
+        const at = (p) => [...r].map((c, i) => (c === p ? i : -1)).filter((i) => i >= 0);
+        const [b1, b2] = at("B"), [r1, r2] = at("R"), [k] = at("K");
+        assert.ok((b1 + b2) % 2 === 1 && r1 < k && k < r2 && at("N").length === 2 && at("Q").length === 1, r);
+    }
+    assert.strictEqual(ranks.size, 960);
+    assert.strictEqual(chess960Fen(0), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1");
+});
+
+test("the Chess960 referee takes castling as the king taking its rook, and finds repetitions", async () => {
+    const ops = await loadChessops();
+    const game = new Chess960Game(ops, "4k3/8/8/8/8/8/8/R5KR w HA - 0 1");
+    assert.strictEqual(game.findMove("g1g2").castle, false);
+    assert.strictEqual(game.findMove("g1c1"), null); // the king-to-destination form is not the move text
+    const castle = game.findMove("g1h1");
+    assert.strictEqual(castle.castle, true);
+    game.move(castle);
+    assert.strictEqual(game.fen(), "4k3/8/8/8/8/8/8/R4RK1 b - - 1 1");
+    for (const text of ["e8d8", "g1h1", "d8e8", "h1g1", "e8d8", "g1h1", "d8e8", "h1g1"]) {
+        assert.strictEqual(game.isThreefoldRepetition(), false, text);
+        game.move(game.findMove(text));
+    }
+    assert.strictEqual(game.isThreefoldRepetition(), true);
+    game.setHeader("Variant", "Chess960");
+    game.setHeader("Result", "1/2-1/2");
+    assert.match(game.pgn(), /^\[Variant "Chess960"\]\n\[Result "1\/2-1\/2"\]\n\n1\. O-O Kd8 2\. Kh1 /);
+});
