@@ -274,6 +274,17 @@ void start_search() {
             board.state->flags = board.state->saved_flags;
         }
     }
+    // With one line to find and no mate to prove, the move played is the deepest finished result of any
+    // thread: a helper's iteration that went deeper than the main thread's replaces its move, score and
+    // depth, and the final report and bestmove give that line.
+    uint32_t move;
+    int score, depth;
+    if (line_count == 1 && mate_limit == 0 &&
+        deepest_helper_result(completed_depth, root_depth, 2 * depth_limit, move, score, depth)) {
+        best_move = move;
+        root_score = score;
+        root_depth = depth;
+    }
     settle_best_move();
 
     // The final report is always exact.

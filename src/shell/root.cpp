@@ -22,6 +22,7 @@
 #include "shell/options.hpp"
 #include "shell/report.hpp"
 #include "shell/supervise.hpp"
+#include "shell/threads.hpp"
 
 namespace zephalin {
 
@@ -366,6 +367,7 @@ template <Colour Us> void search_other_lines(int depth) {
 
 template <Colour Us> void iterate() {
     root_move_count = 0;
+    completed_depth = 0;
     line_count = 1;
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
     const bool check = in_check<Us>();
@@ -415,10 +417,11 @@ template <Colour Us> void iterate() {
     }
     start_lines(count);
 
-    // Every other helper runs one iteration ahead of the main thread, so that the threads do not all
-    // search the same depth at the same time.
-    const int first_depth = helper && root_thread().helper_index % 2 ? 4 : 2;
-    for (int depth = first_depth; depth <= MAX_ROOT_DEPTH; depth += 2) {
+    for (int depth = 2; depth <= MAX_ROOT_DEPTH; depth += 2) {
+        // A helper leaves the depths that half the threads are already searching to them.
+        if (helper) depth = helper_next_depth(depth);
+        if (depth > MAX_ROOT_DEPTH) break;
+        const IterationCount counted(depth);
         score_dropped = false;
         best_move_changed = false;
         search_line<Us>(depth, 0);
@@ -428,6 +431,8 @@ template <Colour Us> void iterate() {
             (count == 1 || root_moves[0] - root_moves[1] > EASY_MOVE_KEY_GAP))
             easy_move = true;
         previous_score = root_score;
+        completed_depth = depth;
+        if (helper) helper_finished_iteration(best_move, root_score, depth);
         poll_search(depth / 2);
     }
 }

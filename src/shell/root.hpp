@@ -29,6 +29,8 @@ struct RootThread {
     uint32_t best_move;
     int root_score;
     int root_depth;
+    // The depth in half plies of the last iteration this thread finished; 0 before the first.
+    int completed_depth;
     int previous_score;
     bool easy_move;
     bool score_dropped;
@@ -47,6 +49,7 @@ ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread, 3)
 #define best_move (::zephalin::root_thread().best_move)
 #define root_score (::zephalin::root_thread().root_score)
 #define root_depth (::zephalin::root_thread().root_depth)
+#define completed_depth (::zephalin::root_thread().completed_depth)
 #define previous_score (::zephalin::root_thread().previous_score)
 #define easy_move (::zephalin::root_thread().easy_move)
 #define score_dropped (::zephalin::root_thread().score_dropped)

@@ -18,6 +18,7 @@
 namespace zephalin {
 
 int thread_count = THREADS_DEFAULT;
+int search_thread_count = 1;
 
 namespace {
 
@@ -46,9 +47,22 @@ struct alignas(64) Helper {
     bool leave = false;  // the next wake ends it (written before the wake)
     bool forget = false; // a new game: the next search starts with empty caches (written before the wake)
     std::atomic<uint64_t> nodes{0}; // on its own cache line: the helper writes it, the main thread reads it
+    // Its last finished iteration: move, score and depth packed (0 before the first), see pack_result.
+    std::atomic<uint64_t> result{0};
 };
 Helper helpers[THREADS_MAX];
 int alive_count = 0; // helpers 1..alive_count are alive
+// Per iteration number (depth / 2): the threads searching that iteration now.
+constexpr int ITERATION_SLOTS = 128;
+std::atomic<int> iteration_searchers[ITERATION_SLOTS];
+
+constexpr uint64_t pack_result(uint32_t move, int score, int depth) {
+    return uint64_t{move & 0xFFFF} | uint64_t{static_cast<uint16_t>(score)} << 16 |
+           uint64_t{static_cast<uint32_t>(depth)} << 32;
+}
+constexpr uint32_t result_move(uint64_t r) { return static_cast<uint32_t>(r & 0xFFFF); }
+constexpr int result_score(uint64_t r) { return static_cast<int16_t>(static_cast<uint16_t>(r >> 16)); }
+constexpr int result_depth(uint64_t r) { return static_cast<int>(r >> 32); }
 int searching_count = 0;
 std::atomic<bool> helpers_stop{false};
 
@@ -143,6 +157,7 @@ void end_helper(int i) {
 
 void start_helpers() {
     searching_count = 0;
+    search_thread_count = 1;
     const int wanted = std::min(thread_count, THREADS_MAX) - 1;
     while (alive_count > wanted) end_helper(alive_count--);
     while (alive_count < wanted && start_helper(alive_count + 1)) ++alive_count;
@@ -151,8 +166,11 @@ void start_helpers() {
     std::memcpy(root_copy.history_counters, history, sizeof history);
     std::memcpy(root_copy.gains, gain_table, sizeof gain_table);
     helpers_stop.store(false, std::memory_order_relaxed);
+    for (auto &n : iteration_searchers) n.store(0, std::memory_order_relaxed);
+    search_thread_count = 1 + alive_count;
     for (int i = 1; i <= alive_count; ++i) {
         helpers[i].nodes.store(0, std::memory_order_relaxed);
+        helpers[i].result.store(0, std::memory_order_relaxed);
         platform_event_raise(helpers[i].wake);
     }
     searching_count = alive_count;
@@ -163,6 +181,7 @@ void stop_helpers() {
     for (int i = 1; i <= searching_count; ++i) platform_event_wait(helpers[i].done);
     // The counts stay for the reports that follow; the next search starts them again.
     searching_count = -searching_count;
+    search_thread_count = 1;
 }
 
 void forget_helper_caches() {
@@ -176,6 +195,48 @@ uint64_t helper_node_count() {
     for (int i = 1, n = helpers_started(); i <= n; ++i)
         nodes += helpers[i].nodes.load(std::memory_order_relaxed);
     return nodes;
+}
+
+IterationCount::IterationCount(int d) : depth(d) {
+    if (search_thread_count > 1)
+        iteration_searchers[depth / 2 % ITERATION_SLOTS].fetch_add(1, std::memory_order_relaxed);
+}
+
+IterationCount::~IterationCount() {
+    if (search_thread_count > 1)
+        iteration_searchers[depth / 2 % ITERATION_SLOTS].fetch_sub(1, std::memory_order_relaxed);
+}
+
+int helper_next_depth(int depth) {
+    // Half the threads or more: with 4 threads two, with 2 threads the one other.
+    const int crowd = search_thread_count / 2;
+    while (depth < 2 * (ITERATION_SLOTS - 2) &&
+           iteration_searchers[depth / 2].load(std::memory_order_relaxed) >= crowd)
+        depth += 2;
+    return depth;
+}
+
+void helper_finished_iteration(uint32_t move, int score, int depth) {
+    helpers[root_thread().helper_index].result.store(pack_result(move, score, depth),
+                                                     std::memory_order_relaxed);
+}
+
+bool deepest_helper_result(int completed, int reported, int max_depth, uint32_t &move, int &score,
+                           int &depth) {
+    uint64_t best = 0;
+    for (int i = 1, n = helpers_started(); i <= n; ++i) {
+        const uint64_t r = helpers[i].result.load(std::memory_order_relaxed);
+        const int d = result_depth(r);
+        if (result_move(r) == 0 || d <= completed || d < reported || d > max_depth) continue;
+        if (best == 0 || d > result_depth(best) ||
+            (d == result_depth(best) && result_score(r) > result_score(best)))
+            best = r;
+    }
+    if (best == 0) return false;
+    move = result_move(best);
+    score = result_score(best);
+    depth = result_depth(best);
+    return true;
 }
 
 void helper_poll() {

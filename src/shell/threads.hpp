@@ -28,4 +28,31 @@ uint64_t helper_node_count();
 // Called by a helper's own poll: reports its nodes, and leaves its search once the helpers are to stop.
 void helper_poll();
 
+// The threads searching now, the main one included: 1 when it searches alone. Read by every thread of the
+// search; written only between searches.
+extern int search_thread_count;
+
+// A thread's iteration at a depth, counted while it runs (and only when helpers search), so that a helper
+// can see which depths are already taken.
+struct IterationCount {
+    explicit IterationCount(int depth);
+    ~IterationCount();
+    IterationCount(const IterationCount &) = delete;
+    IterationCount &operator=(const IterationCount &) = delete;
+    int depth;
+};
+// The depth a helper searches next instead of depth: the first one from depth on that fewer than half the
+// threads are searching, so that the threads spread over the depths instead of all finishing the same one.
+int helper_next_depth(int depth);
+
+// A helper's result at the end of each iteration it finished: the move, its score, the depth in half
+// plies. The main thread reads the helpers' latest.
+void helper_finished_iteration(uint32_t move, int score, int depth);
+// After the helpers stopped: the last result of the helper that finished the deepest iteration (the
+// higher score among equal depths), if that iteration is deeper than `completed` (the main thread's last
+// finished one), at least as deep as `reported` (the depth of the main thread's best move, which may come
+// from an iteration it did not finish) and not deeper than max_depth. False when no helper has one.
+bool deepest_helper_result(int completed, int reported, int max_depth, uint32_t &move, int &score,
+                           int &depth);
+
 } // namespace zephalin

@@ -273,6 +273,50 @@ TEST(Threads, ChangesBetweenSearchesManyTimes) {
     EXPECT_TRUE(engine.sync().empty());
 }
 
+// The move played may be a helper's, from an iteration deeper than the main thread finished: the final
+// report is then that move's line, so at any thread count the final line's first move is the bestmove, its
+// second the ponder move, and its depth is at least that of every line before it (and no more than a depth
+// limit asks for).
+TEST(Threads, FinalLineGivesTheMovePlayed) {
+    const char *positions[] = {
+        "startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+        "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8",
+        "fen 2r3k1/pp3ppp/4p3/3pP3/3P1P2/2R5/PP4PP/6K1 b - - 0 25",
+        "fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    EngineProcess engine;
+    start(engine);
+    engine.send("setoption name Threads value " + std::to_string(std::max(search_threads(), 4)));
+    for (const char *position : positions) {
+        for (const char *go : {"go wtime 4000 btime 4000 winc 40 binc 40", "go movetime 300", "go depth 9"}) {
+            engine.send(std::string("position ") + position);
+            engine.send(go);
+            auto lines = read_search(engine);
+            ASSERT_GE(lines.size(), 2u) << position;
+            const auto final_line = words(lines[lines.size() - 2]);
+            ASSERT_TRUE(is_pv_line(lines[lines.size() - 2])) << lines[lines.size() - 2];
+            const auto answer = words(lines.back());
+            ASSERT_EQ(answer.size(), 4u) << lines.back();
+            const auto pv_at = std::find(final_line.begin(), final_line.end(), "pv") - final_line.begin();
+            EXPECT_EQ(final_line[pv_at + 1], answer[1]) << position << ", " << go << ": " << lines.back();
+            if (final_line.size() > static_cast<size_t>(pv_at + 2)) {
+                EXPECT_EQ(final_line[pv_at + 2], answer[3]) << position << ", " << go << ": " << lines.back();
+            }
+            const int depth = std::stoi(final_line[2]);
+            for (size_t i = 0; i + 2 < lines.size(); ++i) {
+                if (is_pv_line(lines[i])) {
+                    EXPECT_GE(depth, std::stoi(words(lines[i])[2])) << lines[i];
+                }
+            }
+            if (std::string(go) == "go depth 9") {
+                EXPECT_EQ(depth, 9) << lines[lines.size() - 2];
+            }
+            EXPECT_TRUE(is_legal(position, answer[1])) << position << ": " << lines.back();
+        }
+    }
+    EXPECT_TRUE(engine.sync().empty());
+}
+
 // At several threads, positions with mates, stalemates, a single legal move and checks are answered with
 // the one right or a legal move, under a depth and under a clock.
 TEST(Threads, LegalAnswersOnSpecialPositions) {
