@@ -38,3 +38,10 @@ function(zephalin_source_date_epoch out source_dir)
         set(${out} 0 PARENT_SCOPE)
     endif()
 endfunction()
+
+# Run as a script (cmake -P cmake/source_date_epoch.cmake), it prints the source tree's date.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    get_filename_component(zephalin_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+    zephalin_source_date_epoch(epoch ${zephalin_root})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${epoch})
+endif()

@@ -27,6 +27,11 @@ install() {
     command -v i686-w64-mingw32-g++-win32 >/dev/null || missing+=(g++-mingw-w64-i686-win32)
     [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
     command -v python3 >/dev/null || missing+=(python3) # the console test types into a pseudo-terminal
+    # The Windows archive is packed and unpacked with zip; the reproducibility check builds a commit twice
+    # from its git history.
+    command -v zip >/dev/null || missing+=(zip)
+    command -v unzip >/dev/null || missing+=(unzip)
+    command -v git >/dev/null || missing+=(git)
     dpkg -s wine64 >/dev/null 2>&1 || missing+=(wine wine64)
     local i386=()
     dpkg -s wine32:i386 >/dev/null 2>&1 || { missing+=(wine32:i386); i386=(i386); }

@@ -6,11 +6,15 @@
 #  3. release without GoogleTest: the first command of the README on a machine without the test library
 #     (a scratch build that leaves the tests out, builds the engine and starts it);
 #  4. the three Windows programs, cross-built with mingw-w64, with their tests under Wine;
-#  5. sanitize: the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the
+#  5. the Windows archive: built from those programs, unpacked, its contents checked and each program run
+#     from it under Wine;
+#  6. reproducible builds: the commit built twice in two scratch directories (the engines, the package
+#     and the archive, no tests), which must give the same files byte for byte;
+#  7. sanitize: the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the
 #     matches (a sanitized engine is too slow for a real clock);
-#  6. threads under ThreadSanitizer: the engine built with it runs the threaded end-to-end searches and
+#  8. threads under ThreadSanitizer: the engine built with it runs the threaded end-to-end searches and
 #     a threaded bench, and must report no data race;
-#  7. fuzz: a bounded run of the command fuzzer.
+#  9. fuzz: a bounded run of the command fuzzer.
 # A stage stops at its first failing command; the stages after it still run. The output ends with one
 # line per stage and "N passed, M failed"; the exit status is 1 when any stage failed.
 set -uo pipefail
@@ -61,6 +65,8 @@ no_gtest_stage() { run bash tools/check_build_without_gtest.sh build/no-gtest; }
 # The Windows programs' end-to-end and bench tests drive the release build's test binary and bench, so
 # they come after it.
 windows_stage() { build_and_test "$1"; }
+windows_archive_stage() { JOBS=$jobs run bash tools/check_windows_archive.sh; }
+reproducible_stage() { JOBS=$jobs run bash tools/check_reproducible.sh; }
 sanitize_stage() { build_and_test sanitize -LE match; }
 tsan_stage() { run bash tools/check_threads_tsan.sh; }
 fuzz_stage() { FUZZ_BUILD_JOBS=$jobs run bash tools/run_proof.sh fuzz "${FUZZ_SECONDS:-60}"; }
@@ -99,6 +105,8 @@ stage "release without GoogleTest" no_gtest_stage
 for preset in windows-x64 windows-w32 windows-w32-nosse2; do
     stage "$preset" windows_stage "$preset"
 done
+stage "windows archive" windows_archive_stage
+stage "reproducible builds" reproducible_stage
 stage sanitize sanitize_stage
 stage "threads under ThreadSanitizer" tsan_stage
 stage fuzz fuzz_stage
