@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the same commit twice, in two scratch directories one after the other, and fails unless the two
 # give the same Linux engine, Debian package, three Windows programs and Windows archive, byte for byte,
-# and the engine's banner shows the commit's date. Only the engines are built (no tests, no bench).
+# and the engine's banner shows the commit's date; and that a tree without git history is dated by its
+# changelog. Only the engines are built (no tests, no bench).
 # The commit is HEAD (each build in a worktree of its own); in a tree without git history the tree's
 # files are copied instead, and the date is the changelog's (see cmake/source_date_epoch.cmake).
 # Usage: tools/check_reproducible.sh   (JOBS=N for the builds; the number of processors by default)
@@ -61,4 +62,12 @@ epoch=$(cd "$scratch/a" && cmake -P cmake/source_date_epoch.cmake)
 date=$(LC_ALL=C TZ=UTC date -d "@$epoch" '+%b %d %Y %H:%M:%S')
 banner=$(printf 'quit\n' | "$scratch/a/build/release/zephalin" | sed -n 2p)
 [[ $banner == "$date" ]] || fail "the banner's date is '$banner', not the source's '$date'"
+
+# A tree without git history takes the date of the changelog's latest entry.
+mkdir "$scratch/no-git"
+cp -r cmake packaging "$scratch/no-git/"
+changelog_date=$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)
+[[ $(cmake -P "$scratch/no-git/cmake/source_date_epoch.cmake") == "$(date -u -d "$changelog_date" +%s)" ]] ||
+    fail "a tree without git history does not take the changelog's date ($changelog_date)"
 echo "check_reproducible: the two builds are the same, byte for byte; the banner's date is $date"
+echo "check_reproducible: without git history the date is the changelog's, $changelog_date"
