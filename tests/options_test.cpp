@@ -7,6 +7,7 @@
 #include "search/trans.hpp"
 #include "shell/go.hpp"
 #include "shell/options.hpp"
+#include "shell/strength.hpp"
 #include "shell/uci.hpp"
 
 using namespace zephalin;
@@ -171,4 +172,33 @@ TEST(SetOption, SpinOptionsClampAndUciPutsThemBack) {
     uci_defaults();
     EXPECT_EQ(multi_pv, 1);
     EXPECT_EQ(move_overhead_ms, 0);
+}
+
+// UCI_LimitStrength takes the check words, UCI_Elo is clamped into its range, and uci puts both back.
+TEST(SetOption, StrengthOptions) {
+    struct Case {
+        const char *line;
+        bool limited;
+        int32_t elo;
+    };
+    const Case cases[] = {
+        {"setoption name UCI_LimitStrength value true", true, UCI_ELO_DEFAULT},
+        {"setoption name UCI_LimitStrength value True", false, UCI_ELO_DEFAULT},
+        {"setoption name UCI_Elo value 1234", false, 1234},
+        {"setoption name UCI_Elo value 100", false, UCI_ELO_MIN},
+        {"setoption name UCI_Elo value 9999", false, UCI_ELO_MAX},
+        {"setoption name UCI_Elo value high", false, UCI_ELO_MIN},
+        {"setoption name uci_elo value 1234", false, UCI_ELO_DEFAULT},
+    };
+    for (const auto &c : cases) {
+        uci_defaults();
+        dispatch(c.line);
+        EXPECT_EQ(limit_strength, c.limited) << c.line;
+        EXPECT_EQ(uci_elo, c.elo) << c.line;
+    }
+    dispatch("setoption name UCI_LimitStrength value 1");
+    dispatch("setoption name UCI_Elo value 1000");
+    uci_defaults();
+    EXPECT_FALSE(limit_strength);
+    EXPECT_EQ(uci_elo, UCI_ELO_DEFAULT);
 }

@@ -14,6 +14,7 @@
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/strength.hpp"
 #include "shell/supervise.hpp"
 #include "shell/threads.hpp"
 #include "shell/uci.hpp"
@@ -31,6 +32,7 @@ int64_t soft_limit_us = TIME_INFINITE;
 int64_t easy_limit_us = TIME_INFINITE;
 int64_t stable_limit_us = TIME_INFINITE;
 bool pondering = false;
+bool search_infinite = false;
 
 bool searching = false;
 int64_t search_start_us = 0;
@@ -140,6 +142,7 @@ void parse_go(const char *line) {
     time_budget_us = hard_limit_us = TIME_INFINITE;
     cpuload_pending = true;
     pondering = false;
+    search_infinite = false;
     last_time_report_us = 0;
     int64_t white_time = TIME_INFINITE, black_time = TIME_INFINITE;
     int32_t white_increment = 0, black_increment = 0;
@@ -184,6 +187,8 @@ void parse_go(const char *line) {
             if (ponder_enabled) pondering = true;
         } else if (token.is("searchmoves")) {
             read_search_moves(p);
+        } else if (token.is("infinite")) {
+            search_infinite = true;
         }
     }
 
@@ -253,6 +258,7 @@ void start_search() {
     previous_score = -MATE_SCORE;
     easy_move = false;
 
+    apply_strength_limits();
     searching = true;
     start_helpers();
     if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
@@ -288,7 +294,9 @@ void start_search() {
     settle_best_move();
 
     // The final report is always exact.
-    if (line_count > 1)
+    if (strength_limited)
+        print_played_line();
+    else if (line_count > 1)
         print_finished_lines();
     else
         print_pv_info(now_us() - search_start_us, -REPORT_WINDOW, root_score, REPORT_WINDOW);

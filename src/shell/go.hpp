@@ -33,6 +33,8 @@ extern int64_t easy_limit_us;
 extern int64_t stable_limit_us;
 // A ponder search: its limit time reads 0 until ponderhit.
 extern bool pondering;
+// go infinite: a search that has spent a limited strength's nodes waits for stop.
+extern bool search_infinite;
 
 // True from just before the root search starts until it has returned or been abandoned.
 extern bool searching;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "search/trans.hpp"
+#include "shell/strength.hpp"
 #include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
@@ -27,6 +28,8 @@ void reset_uci_options() {
     multi_pv = MULTI_PV_DEFAULT;
     move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
     uci_chess960 = false;
+    limit_strength = false;
+    uci_elo = UCI_ELO_DEFAULT;
 }
 
 namespace {
@@ -111,6 +114,10 @@ void handle_setoption(char *line) {
         move_overhead_ms = spin_value(value, MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
     else if (!std::strcmp(name, "UCI_Chess960"))
         set_check(uci_chess960, value);
+    else if (!std::strcmp(name, "UCI_LimitStrength"))
+        set_check(limit_strength, value);
+    else if (!std::strcmp(name, "UCI_Elo"))
+        uci_elo = spin_value(value, UCI_ELO_MIN, UCI_ELO_MAX);
 }
 
 } // namespace zephalin

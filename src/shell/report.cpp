@@ -148,8 +148,8 @@ void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta) {
     print_line_info(elapsed_us, 0, best_move, root_depth, alpha, score, beta);
 }
 
-void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score,
-                     int beta) {
+void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score, int beta,
+                     bool names_ponder_move) {
     uint64_t nodes = node_count();
     int seldepth = 0;
     for (int i = 1; i < STATE_STACK_SIZE && board.state_stack[i].key != 0; ++i) ++seldepth;
@@ -157,7 +157,7 @@ void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, in
     int64_t nps = ms != 0 ? static_cast<int64_t>(nodes) / ms : 0;
 
     char pv[PV_TEXT_SIZE];
-    principal_variation_text(pv, move, index <= 1);
+    principal_variation_text(pv, move, index <= 1 || names_ponder_move);
 
     // The load stands before the moves: a GUI reads everything after "pv" as moves.
     char load_field[32] = "";

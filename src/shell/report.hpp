@@ -34,8 +34,10 @@ constexpr int REPORT_WINDOW = 32767;
 void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta);
 // Line index of a multi-line search (1 is the best move's), with " multipv index" after the depth words;
 // move starts its principal variation and depth is its iteration's, in half plies. Index 0 is the
-// one-line form that print_pv_info prints. The lines up to the first name the ponder move.
-void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score, int beta);
+// one-line form that print_pv_info prints. The lines up to the first name the ponder move, and so does the
+// line of a move played that is not the first (names_ponder_move).
+void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score, int beta,
+                     bool names_ponder_move = false);
 void print_best_move();
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
 void report_time(int64_t elapsed_us);

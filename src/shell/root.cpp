@@ -166,7 +166,9 @@ bool move_listed(uint32_t m) {
 
 // The table's move may be played at once only if the search may play it, and never in a multi-line
 // search, which is an analysis to be seen through.
-bool table_move_allowed(uint32_t m) { return multi_pv == 1 && (search_move_count == 0 || move_listed(m)); }
+bool table_move_allowed(uint32_t m) {
+    return multi_pv == 1 && strength_candidates == 1 && (search_move_count == 0 || move_listed(m));
+}
 
 // Under go searchmoves the root list keeps only the listed moves, in their order; when none of the listed
 // texts is a legal move it keeps them all, as if no list had come.
@@ -314,9 +316,10 @@ template <Colour Us> void search_line(int depth, int first) {
     }
 }
 
-// The lines of a multi-line search start from the root list's order, unsearched.
+// The lines of a multi-line search start from the root list's order, unsearched. A limited strength
+// searches its candidates as lines, printing no more of them than MultiPV asks for.
 void start_lines(int count) {
-    line_count = std::min<int>(multi_pv, count);
+    line_count = std::min<int>(std::max<int>(multi_pv, strength_candidates), count);
     for (int i = 1; i < line_count; ++i) root_lines[i] = {root_moves[i] & MOVE_MASK, -MATE_SCORE, -1};
 }
 
@@ -348,8 +351,12 @@ void order_lines(int n) {
 
 void print_lines(int n) {
     const int64_t elapsed = now_us() - search_start_us;
+    if (multi_pv == 1) {
+        print_line_info(elapsed, 0, best_move, root_depth, -REPORT_WINDOW, root_score, REPORT_WINDOW);
+        return;
+    }
     print_line_info(elapsed, 1, best_move, root_depth, -REPORT_WINDOW, root_score, REPORT_WINDOW);
-    for (int i = 1; i < n; ++i)
+    for (int i = 1; i < std::min<int>(n, multi_pv); ++i)
         print_line_info(elapsed, i + 1, root_lines[i].move, root_lines[i].depth, -REPORT_WINDOW,
                         root_lines[i].score, REPORT_WINDOW);
 }
@@ -362,13 +369,25 @@ template <Colour Us> void search_other_lines(int depth) {
         root_lines[i].depth = depth;
     }
     order_lines(line_count);
-    if (!root_thread().helper) print_lines(line_count);
+    if (root_thread().helper) return;
+    print_lines(line_count);
+    if (strength_limited) {
+        candidate_count = std::min(line_count, strength_candidates);
+        candidate_moves[0] = best_move;
+        candidate_scores[0] = root_score;
+        for (int i = 1; i < candidate_count; ++i) {
+            candidate_moves[i] = root_lines[i].move;
+            candidate_scores[i] = root_lines[i].score;
+        }
+        candidate_depth = depth;
+    }
 }
 
 template <Colour Us> void iterate() {
     root_move_count = 0;
     completed_depth = 0;
     line_count = 1;
+    candidate_count = 0;
     evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
     const bool check = in_check<Us>();
 
@@ -476,6 +495,22 @@ void print_finished_lines() {
     while (n < line_count && root_lines[n].depth == root_depth) ++n;
     order_lines(n);
     print_lines(n);
+}
+
+void print_played_line() {
+    const int64_t elapsed = now_us() - search_start_us;
+    if (line_count > 1 && multi_pv > 1) print_finished_lines();
+    if (candidate_count == 0) {
+        // No iteration found all the candidates: the best move is played.
+        if (line_count == 1 || multi_pv == 1)
+            print_pv_info(elapsed, -REPORT_WINDOW, root_score, REPORT_WINDOW);
+        return;
+    }
+    const int chosen = choose_candidate(candidate_scores, candidate_count, strength_temperature);
+    best_move = candidate_moves[chosen];
+    ponder_move = 0;
+    print_line_info(elapsed, multi_pv > 1 ? chosen + 1 : 0, best_move, candidate_depth, -REPORT_WINDOW,
+                    candidate_scores[chosen], REPORT_WINDOW, true);
 }
 
 bool root_has_answer() { return best_move != 0 || root_move_count > 0; }

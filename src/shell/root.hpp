@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/per_thread.hpp"
+#include "shell/strength.hpp"
 
 namespace zephalin {
 
@@ -39,6 +40,12 @@ struct RootThread {
     // one-line search. root_lines[0] is unused: line 1 is best_move, root_score and root_depth.
     int line_count;
     RootLine root_lines[ROOT_MOVES_SIZE];
+    // Under a limited strength, the lines of the last iteration that finished all of them, best first: the
+    // moves the played one is chosen among, their scores and their depth in half plies.
+    int candidate_count;
+    uint32_t candidate_moves[STRENGTH_CANDIDATES_MAX];
+    int candidate_scores[STRENGTH_CANDIDATES_MAX];
+    int candidate_depth;
     // This thread is a helper: it searches beside the main thread, tells nobody and plays nothing.
     bool helper;
     int helper_index;
@@ -56,6 +63,10 @@ ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread, 3)
 #define best_move_changed (::zephalin::root_thread().best_move_changed)
 #define line_count (::zephalin::root_thread().line_count)
 #define root_lines (::zephalin::root_thread().root_lines)
+#define candidate_count (::zephalin::root_thread().candidate_count)
+#define candidate_moves (::zephalin::root_thread().candidate_moves)
+#define candidate_scores (::zephalin::root_thread().candidate_scores)
+#define candidate_depth (::zephalin::root_thread().candidate_depth)
 
 // Kept from search to search by the main thread.
 extern int last_search_depth;
@@ -83,6 +94,9 @@ void settle_best_move();
 // The final report of a multi-line search: the lines finished at root_depth, best first (which may make
 // another line's move the best move).
 void print_finished_lines();
+// The final report of a search at a limited strength, which plays one of its candidates chosen by chance:
+// the lines a GUI asked for, then the line of the move played, which becomes the best move.
+void print_played_line();
 // Whether a search stopped now would answer with a move: the root list is built, or the table gave one.
 bool root_has_answer();
 

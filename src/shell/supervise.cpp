@@ -10,6 +10,7 @@
 #include "shell/options.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/strength.hpp"
 #include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
@@ -43,6 +44,14 @@ bool mate_within_limit() {
     return root_score > MATE_BOUND && root_score >= MATE_SCORE - (2 * int64_t{mate_limit} - 1);
 }
 
+// A limited strength has spent its nodes, but a ponder search answers only after ponderhit, and go infinite
+// only after stop: until then the search waits without searching, its helpers stopped, reading commands.
+void wait_for_ponderhit_or_stop() {
+    if (!pondering && !search_infinite) return;
+    stop_helpers();
+    while (pondering || search_infinite) read_command();
+}
+
 } // namespace
 
 void poll_search(int iteration) {
@@ -63,7 +72,10 @@ void poll_search(int iteration) {
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {
         // Until the root has a move to answer with, the search goes on past the limit.
-        if (node_count() >= node_limit && root_has_answer()) stop_search();
+        if (node_count() >= node_limit && root_has_answer()) {
+            if (strength_limited) wait_for_ponderhit_or_stop();
+            stop_search();
+        }
         poll_before_node_limit();
     }
     if (iteration < 0 || iteration >= FIRST_SOFT_STOP_ITERATION) {

@@ -13,6 +13,7 @@
 #include "search/conventions.hpp"
 #include "shell/go.hpp"
 #include "shell/root.hpp"
+#include "shell/strength.hpp"
 #include "shell/supervise.hpp"
 
 namespace zephalin {
@@ -161,7 +162,8 @@ void start_helpers() {
     const int wanted = std::min(thread_count, THREADS_MAX) - 1;
     while (alive_count > wanted) end_helper(alive_count--);
     while (alive_count < wanted && start_helper(alive_count + 1)) ++alive_count;
-    if (alive_count == 0) return;
+    // A limited strength is searched by the main thread alone, so that a level plays alike at any Threads.
+    if (alive_count == 0 || strength_limited) return;
     copy_search_root(root_copy.position, board);
     std::memcpy(root_copy.history_counters, history, sizeof history);
     std::memcpy(root_copy.gains, gain_table, sizeof gain_table);
@@ -178,6 +180,7 @@ void start_helpers() {
 
 void stop_helpers() {
     helpers_stop.store(true, std::memory_order_relaxed);
+    if (searching_count <= 0) return; // none searches, or they were stopped already
     for (int i = 1; i <= searching_count; ++i) platform_event_wait(helpers[i].done);
     // The counts stay for the reports that follow; the next search starts them again.
     searching_count = -searching_count;

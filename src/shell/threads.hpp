@@ -17,7 +17,8 @@ extern int thread_count;
 // many as Threads asks for and the system allows, started now if not yet alive, ended if Threads asks
 // for fewer. Each gets a copy of the root, the history and the gain table.
 void start_helpers();
-// Tells the helpers to stop and waits until every one has stopped. Does nothing when none searches.
+// Tells the helpers to stop and waits until every one has stopped. Does nothing when none searches (or
+// they were stopped already).
 void stop_helpers();
 // After a new game the helpers' caches are emptied before their next search.
 void forget_helper_caches();

@@ -19,6 +19,7 @@
 #include "shell/position.hpp"
 #include "shell/root.hpp"
 #include "shell/setup.hpp"
+#include "shell/strength.hpp"
 #include "shell/supervise.hpp"
 #include "shell/threads.hpp"
 
@@ -102,6 +103,9 @@ void print_uci_identity() {
          MOVE_OVERHEAD_MIN_MS, MOVE_OVERHEAD_MAX_MS);
     emit("option name Clear Hash type button\n");
     emit("option name UCI_Chess960 type check default false\n");
+    emit("option name UCI_LimitStrength type check default false\n");
+    emit("option name UCI_Elo type spin default %d min %d max %d\n", UCI_ELO_DEFAULT, UCI_ELO_MIN,
+         UCI_ELO_MAX);
     emit("uciok\n");
 }
 
@@ -133,6 +137,7 @@ void new_game() {
     board.key_history_top = 0;
     setup_board();
     forget_searches();
+    seed_strength_chance();
 }
 
 void forget_searches() {

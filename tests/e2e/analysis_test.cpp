@@ -182,7 +182,8 @@ TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
 }
 
 // At MultiPV 1 and Move Overhead 0 the engine answers as it did before it had them, line for line and node
-// for node: the transcript holds the answers of that engine to the same commands.
+// for node: the transcript holds the answers of that engine to the same commands. So it does with a
+// strength that is not limited: UCI_LimitStrength off whatever the UCI_Elo, or on at full strength.
 TEST(MultiPv, OneLineAnswersAsBefore) {
     std::ifstream file(ZEPHALIN_TEST_DATA "/one_line_transcript.txt");
     ASSERT_TRUE(file.good());
@@ -199,13 +200,25 @@ TEST(MultiPv, OneLineAnswersAsBefore) {
             steps.back().answer.push_back(line);
     }
     ASSERT_GT(steps.size(), 10u);
-    EngineProcess engine;
-    ASSERT_TRUE(engine.started());
-    for (const auto &step : steps) {
-        engine.send(step.command);
-        if (step.command == "uci") engine.read_until("uciok");
-        if (step.command.rfind("go", 0) == 0) {
-            EXPECT_EQ(search_without_times(engine), step.answer) << step.command;
+    const std::vector<std::vector<std::string>> after_uci = {
+        {},
+        {"setoption name UCI_Elo value 800"},
+        {"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"},
+        {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2400"},
+    };
+    for (const auto &options : after_uci) {
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        for (const auto &step : steps) {
+            engine.send(step.command);
+            if (step.command == "uci") {
+                engine.read_until("uciok");
+                for (const auto &option : options) engine.send(option);
+            }
+            if (step.command.rfind("go", 0) == 0) {
+                EXPECT_EQ(search_without_times(engine), step.answer)
+                    << step.command << " after " << options.size();
+            }
         }
     }
 }

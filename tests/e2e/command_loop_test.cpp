@@ -45,6 +45,8 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "option name Move Overhead type spin default 0 min 0 max 5000",
         "option name Clear Hash type button",
         "option name UCI_Chess960 type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1500 min 800 max 2400",
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());

@@ -1,0 +1,109 @@
+#include "shell/strength.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "search/conventions.hpp"
+#include "shell/go.hpp"
+
+namespace zephalin {
+
+bool limit_strength = false;
+int32_t uci_elo = UCI_ELO_DEFAULT;
+bool strength_limited = false;
+int strength_candidates = 1;
+int strength_temperature = 0;
+
+namespace {
+
+// The levels measured so far, lowest first (provisional where the calibration has not reached them yet;
+// the documentation keeps the measurements). The last point stands for full strength: its node count is
+// only the end of the interpolation, about what a full-strength move of a short game searches.
+struct LevelPoint {
+    int32_t elo;
+    StrengthLevel level;
+};
+constexpr LevelPoint LEVEL_POINTS[] = {
+    {800, {400, 4, 160}},  {1000, {600, 4, 110}},  {1200, {1000, 4, 70}},
+    {1400, {2000, 4, 40}}, {1600, {5000, 3, 20}},  {1800, {15000, 3, 10}},
+    {2000, {40000, 1, 0}}, {2200, {120000, 1, 0}}, {UCI_ELO_MAX, {400000, 1, 0}},
+};
+
+// A candidate further than this many temperatures behind the best is never played.
+constexpr int CHOICE_GAP_TEMPERATURES = 3;
+
+// splitmix64: small, fast and good enough for a choice among a few moves.
+uint64_t chance_state = 0;
+uint64_t next_chance() {
+    uint64_t z = (chance_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+// Uniform in [0, 1).
+double chance_fraction() { return static_cast<double>(next_chance() >> 11) * 0x1.0p-53; }
+
+} // namespace
+
+StrengthLevel strength_level(int32_t elo) {
+    constexpr int n = sizeof LEVEL_POINTS / sizeof LEVEL_POINTS[0];
+    if (elo <= LEVEL_POINTS[0].elo) return LEVEL_POINTS[0].level;
+    if (elo >= LEVEL_POINTS[n - 1].elo) return LEVEL_POINTS[n - 1].level;
+    int i = 1;
+    while (LEVEL_POINTS[i].elo < elo) ++i;
+    const LevelPoint &low = LEVEL_POINTS[i - 1], &high = LEVEL_POINTS[i];
+    const double f = static_cast<double>(elo - low.elo) / static_cast<double>(high.elo - low.elo);
+    // Strength grows with the logarithm of the nodes: they are interpolated geometrically.
+    const double nodes =
+        static_cast<double>(low.level.nodes) *
+        std::pow(static_cast<double>(high.level.nodes) / static_cast<double>(low.level.nodes), f);
+    StrengthLevel level;
+    level.nodes = static_cast<uint64_t>(nodes + 0.5);
+    level.candidates = low.level.candidates +
+                       static_cast<int>(std::lround(f * (high.level.candidates - low.level.candidates)));
+    level.temperature = low.level.temperature +
+                        static_cast<int>(std::lround(f * (high.level.temperature - low.level.temperature)));
+    return level;
+}
+
+void apply_strength_limits() {
+    strength_limited = limit_strength && uci_elo < UCI_ELO_MAX;
+    strength_candidates = 1;
+    strength_temperature = 0;
+    if (!strength_limited) return;
+    const StrengthLevel level = strength_level(uci_elo);
+    node_limit = std::min(node_limit, level.nodes);
+    strength_candidates = std::clamp(level.candidates, 1, STRENGTH_CANDIDATES_MAX);
+    strength_temperature = level.temperature;
+}
+
+int choose_candidate(const int *scores, int count, int temperature) {
+    if (count <= 1 || temperature <= 0 || std::abs(scores[0]) > MATE_BOUND) return 0;
+    double weights[STRENGTH_CANDIDATES_MAX];
+    double total = 0;
+    int n = 0;
+    for (; n < count && n < STRENGTH_CANDIDATES_MAX; ++n) {
+        const int gap = scores[0] - scores[n];
+        if (gap > CHOICE_GAP_TEMPERATURES * temperature) break;
+        weights[n] = std::exp(-static_cast<double>(gap) / temperature);
+        total += weights[n];
+    }
+    double at = chance_fraction() * total;
+    for (int i = 0; i < n; ++i) {
+        at -= weights[i];
+        if (at < 0) return i;
+    }
+    return 0;
+}
+
+void seed_strength_chance() {
+    // The clock's nanoseconds, the address of this process's data (which the system places anew for each
+    // process) and the state so far, so that two games started in the same instant still differ.
+    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto wall = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    chance_state ^= ticks ^ (wall << 1) ^ reinterpret_cast<uintptr_t>(&chance_state);
+    next_chance();
+}
+
+} // namespace zephalin

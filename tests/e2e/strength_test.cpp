@@ -1,0 +1,160 @@
+// A limited strength over pipes: its answers under each limit a GUI sends, a won game still won at the
+// lowest level, varied choices, and mates in one seen at the levels of club players and above.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "search_report.hpp"
+
+using namespace zephalin_test;
+
+namespace {
+
+void limit_strength(EngineProcess &engine, int elo) {
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value " + std::to_string(elo));
+}
+
+// The first move of the principal variation of a report line, or "".
+std::string first_pv_move(const std::string &line) {
+    auto w = words(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == "pv") return w[i + 1];
+    return "";
+}
+
+// The side to move of the position has no legal move and is in check.
+bool side_to_move_mated(const std::string &position) {
+    if (!legal_moves(position).empty()) return false;
+    const auto &b = board;
+    return b.white_to_move ? (b.state->black_attacks & zephalin::bit_of(b.white_king_square)) != 0
+                           : (b.state->white_attacks & zephalin::bit_of(b.black_king_square)) != 0;
+}
+
+} // namespace
+
+// Every level answers a legal move under each limit, and its last report is the line of the move it plays
+// (with MultiPV 2 as well: the lines are printed, then the played one), whatever the thread count.
+TEST(Strength, LegalAnswersUnderEveryLimit) {
+    const char *position = "fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+    const char *limits[] = {"go wtime 10000 btime 10000 winc 100 binc 100",
+                            "go wtime 1000 btime 1000 movestogo 3",
+                            "go depth 3",
+                            "go nodes 300",
+                            "go movetime 100",
+                            "go"};
+    EngineProcess engine;
+    start(engine);
+    for (int elo : {800, 1500, 2200}) {
+        limit_strength(engine, elo);
+        for (int lines : {1, 2}) {
+            engine.send("setoption name MultiPV value " + std::to_string(lines));
+            for (const char *go : limits) {
+                engine.send("ucinewgame");
+                engine.send(std::string("position ") + position);
+                engine.send(go);
+                auto answer = read_search(engine);
+                ASSERT_GE(answer.size(), 2u) << go;
+                const std::string best = best_move_text(answer);
+                EXPECT_TRUE(is_legal(position, best)) << elo << " " << go << ": " << last(answer);
+                const std::string &report = answer[answer.size() - 2];
+                EXPECT_TRUE(is_pv_line(report)) << report;
+                EXPECT_EQ(first_pv_move(report), best) << elo << " " << go;
+                EXPECT_EQ(report.find(" multipv ") != std::string::npos, lines > 1) << report;
+            }
+        }
+    }
+}
+
+// A ponder search that has spent its level's nodes waits for ponderhit (or stop) before it answers, and
+// go infinite for stop.
+TEST(Strength, PonderAndInfiniteWaitForTheGui) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("setoption name Ponder value true");
+    limit_strength(engine, 1200);
+    for (const char *end : {"ponderhit", "stop"}) {
+        engine.send("position startpos moves e2e4");
+        engine.send(std::string("go ") +
+                    (std::string(end) == "stop" ? "infinite" : "ponder wtime 5000 btime 5000"));
+        pause_ms(500);
+        engine.send("isready");
+        auto early = engine.read_until("readyok");
+        for (const auto &line : early) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos) << end;
+        engine.send(end);
+        auto lines = read_search(engine);
+        EXPECT_TRUE(is_legal("startpos moves e2e4", best_move_text(lines))) << end << ": " << last(lines);
+    }
+}
+
+// A queen and pawns up, the lowest level mates a mover that plays its legal moves at random.
+TEST(Strength, LowestLevelWinsAQueenUp) {
+    constexpr int MAX_MOVES = 150;
+    EngineProcess engine;
+    start(engine);
+    limit_strength(engine, 0); // below the range: the lowest level
+    std::mt19937 random(26);
+    for (const char *fen :
+         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/3QK3 w - - 0 1", "3qk3/pppppppp/8/8/8/8/PPPPPPPP/4K3 b - - 0 1"}) {
+        engine.send("ucinewgame");
+        std::string game = std::string("fen ") + fen + " moves";
+        bool mated = false;
+        for (int move = 0; move < MAX_MOVES && !mated; ++move) {
+            engine.send("position " + game);
+            engine.send("go wtime 60000 btime 60000");
+            auto lines = read_search(engine);
+            const std::string best = best_move_text(lines);
+            ASSERT_TRUE(is_legal(game, best)) << game << ": " << last(lines);
+            game += " " + best;
+            auto replies = legal_moves(game);
+            if (replies.empty()) {
+                mated = side_to_move_mated(game);
+                ASSERT_TRUE(mated) << "stalemate: " << game;
+                break;
+            }
+            game += " " + replies[random() % replies.size()];
+        }
+        EXPECT_TRUE(mated) << game;
+    }
+}
+
+// At a low level the same position after each new game is not answered the same way every time.
+TEST(Strength, NewGamesVaryTheChoice) {
+    EngineProcess engine;
+    start(engine);
+    limit_strength(engine, 900);
+    std::set<std::string> answers;
+    for (int game = 0; game < 12; ++game) {
+        engine.send("ucinewgame");
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("go wtime 60000 btime 60000");
+        answers.insert(best_move_text(read_search(engine)));
+    }
+    EXPECT_GE(answers.size(), 2u);
+}
+
+// Every level above 1800 plays a mate in one, for either side.
+TEST(Strength, MateInOneAboveEighteenHundred) {
+    struct Case {
+        const char *position, *mate;
+    };
+    const Case cases[] = {
+        {"fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},
+        {"fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7"},
+        {"fen 3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "d8d1"},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (int elo = 1850; elo <= 2450; elo += 100) {
+        limit_strength(engine, elo);
+        for (const auto &c : cases) {
+            engine.send("ucinewgame");
+            engine.send(std::string("position ") + c.position);
+            engine.send("go wtime 30000 btime 30000");
+            EXPECT_EQ(best_move_text(read_search(engine)), c.mate) << elo << " " << c.position;
+        }
+    }
+}
