@@ -10,6 +10,6 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target zephalin zephalin-bench >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
 ZEPHALIN_E2E_ENGINE=build/tsan/zephalin ZEPHALIN_E2E_THREADS=4 \
-    build/release/tests/zephalin_e2e --gtest_filter='Search.*:Threads.*:GoMate.*:SearchMoves.*:MultiPv.LinesBestFirst:GoNodes.CountsTheNodesOfEveryThread'
+    build/release/tests/zephalin_e2e --gtest_filter='Search.*:Threads.*:GoMate.*:SearchMoves.*:MultiPv.LinesBestFirst:GoNodes.CountsTheNodesOfEveryThread:Strength.LegalAnswersUnderEveryLimit'
 build/tsan/zephalin-bench bench 6 4 >/dev/null
 echo "thread sanitizer: no report"
