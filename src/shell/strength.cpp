@@ -17,17 +17,18 @@ int strength_temperature = 0;
 
 namespace {
 
-// The levels measured so far, lowest first (provisional where the calibration has not reached them yet;
-// the documentation keeps the measurements). The last point stands for full strength: its node count is
-// only the end of the interpolation, about what a full-strength move of a short game searches.
+// The levels, lowest first: a node budget, the candidates and the temperature for each point. The points
+// from 1350 to 2200 were fitted to matches against stockfish 15.1 at its own UCI_Elo levels (10 s + 0.1 s,
+// 40 games a point so far), those below 1350 are extrapolated until matches chained to a calibrated level
+// measure them, and the last stands for full strength: its node count only ends the interpolation.
 struct LevelPoint {
     int32_t elo;
     StrengthLevel level;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {800, {400, 4, 160}},  {1000, {600, 4, 110}},  {1200, {1000, 4, 70}},
-    {1400, {2000, 4, 40}}, {1600, {5000, 3, 20}},  {1800, {15000, 3, 10}},
-    {2000, {40000, 1, 0}}, {2200, {120000, 1, 0}}, {UCI_ELO_MAX, {400000, 1, 0}},
+    {800, {400, 4, 160}},   {1000, {600, 4, 110}},          {1200, {1000, 4, 70}},  {1350, {1700, 4, 47}},
+    {1400, {2000, 4, 40}},  {1600, {3700, 3, 26}},          {1800, {12500, 3, 12}}, {2000, {30000, 1, 0}},
+    {2200, {250000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
 };
 
 // A candidate further than this many temperatures behind the best is never played.
