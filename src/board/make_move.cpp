@@ -90,8 +90,9 @@ template <Colour Us> inline void place_castling(int king_from, int king_to, int 
         board.black_king_square = static_cast<uint8_t>(king_to);
 }
 
-// The rest of a castling's make, after the node count: a state record of its own, no capture.
-template <Colour Us> void make_castling(uint32_t move) {
+// The rest of a castling's make, after the node count: a state record of its own, no capture. Kept out
+// of line, as is its unmake: castlings are rare, and make and unmake stay as small as they were.
+template <Colour Us> [[gnu::noinline]] void make_castling(uint32_t move) {
     constexpr PieceCode king = Side<Us>::king, rook = Side<Us>::rook;
     const int to = move_to(move), from = move_from(move);
     const int right = castle_right_of<Us>(to);
@@ -110,6 +111,14 @@ template <Colour Us> void make_castling(uint32_t move) {
     place_castling<Us>(from, to, rook_from, rook_to);
     board.white_to_move ^= 1;
     board.key_history[++board.key_history_top] = n->key;
+}
+
+template <Colour Us> [[gnu::noinline]] void unmake_castling(int from, int to) {
+    const int right = castle_right_of<Us>(to);
+    place_castling<Us>(to, from, castle_rook_to(right), board.castle_layout.rook_from[right]);
+    board.white_to_move ^= 1;
+    --board.key_history_top;
+    --board.state;
 }
 
 } // namespace
@@ -216,11 +225,7 @@ template <Colour Us> void make_move(uint32_t move) {
 template <Colour Us> void unmake_move(uint32_t move) {
     const int to = move_to(move), from = move_from(move);
     if (move_kind(move) == MOVE_KIND_CASTLE) {
-        const int right = castle_right_of<Us>(to);
-        place_castling<Us>(to, from, castle_rook_to(right), board.castle_layout.rook_from[right]);
-        board.white_to_move ^= 1;
-        --board.key_history_top;
-        --board.state;
+        unmake_castling<Us>(from, to);
         return;
     }
     board.white_to_move ^= 1;

@@ -39,6 +39,20 @@ inline Move *captures(Move *list, int row, int from, uint64_t destinations) {
     return list;
 }
 
+// The castlings of Us, king side first, with their history values. Out of line: only positions with a
+// right come here. The rights alone do not prove that king and rook stand on their squares (a set-up
+// position may claim rights it lacks), so both are looked at too.
+template <Colour Us> [[gnu::noinline]] Move *gen_castlings(Move *list, uint64_t enemy_attacks) {
+    const int king = board.castle_layout.king_from[Us];
+    for (const bool king_side : {true, false}) {
+        const int right = castle_right_index(Us, king_side);
+        if (!castling_allowed<Us>(right, enemy_attacks)) continue;
+        const int to = castle_king_to(right);
+        *list++ = (uint32_t{history[Side<Us>::king][to]} << 16) | word(king, to, MOVE_KIND_CASTLE);
+    }
+    return list;
+}
+
 } // namespace
 
 template <Colour Us> Move *gen_captures(Move *list, uint64_t targets) {
@@ -125,19 +139,10 @@ template <Colour Us> Move *gen_quiet(Move *list) {
     const uint64_t enemy_attacks = Us == White ? s.black_attacks : s.white_attacks;
     const int k = Us == White ? board.black_king_square : board.white_king_square;
 
-    // Castling, king side first. The rights alone do not prove that king and rook stand on their squares
-    // (a set-up position may claim rights it lacks), so both are looked at too.
+    // Castling, king side first.
     constexpr uint8_t both_sides =
         castle_right_bit(castle_right_index(Us, true)) | castle_right_bit(castle_right_index(Us, false));
-    if (s.castling & both_sides) {
-        const int king = board.castle_layout.king_from[Us];
-        for (const bool king_side : {true, false}) {
-            const int right = castle_right_index(Us, king_side);
-            if (!castling_allowed<Us>(right, enemy_attacks)) continue;
-            const int to = castle_king_to(right);
-            *list++ = (uint32_t{history[king_code][to]} << 16) | word(king, to, MOVE_KIND_CASTLE);
-        }
-    }
+    if (s.castling & both_sides) list = gen_castlings<Us>(list, enemy_attacks);
 
     const uint64_t rook_lines =
         (board.piece_bb[rook] | board.piece_bb[Side<Us>::queen]) ? rook_attacks(k) : 0;

@@ -180,11 +180,12 @@ struct Board {
     uint8_t white_to_move;
     uint8_t white_king_square;
     uint8_t black_king_square;
-    CastleLayout castle_layout;
     PlyState *state;
     PlyState state_stack[STATE_STACK_SIZE];
     uint64_t key_history[KEY_HISTORY_SIZE];
     int32_t key_history_top;
+    // Last, so that the fields above keep the places they had before it.
+    CastleLayout castle_layout;
 };
 
 // History counters by moving PieceCode and destination.
