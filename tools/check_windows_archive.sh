@@ -32,9 +32,22 @@ readme=$dir/README.txt
 grep -q "^Zephalin $version for Windows"$'\r$' "$readme" || fail "README.txt does not name version $version"
 
 declare -A variant=([zephalin-x64.exe]="x64" [zephalin-w32.exe]="w32" [zephalin-w32-nosse2.exe]="w32 no SSE2")
+# Runs a program from the archive, sends the commands and reads its answers up to its bestmove, then
+# quits it: the input stays open until then, since its end would end the search before its answer.
+session() {
+    local line
+    coproc ENGINE { exec timeout 120 bash tools/wine/run.sh "$1"; }
+    printf 'uci\nisready\nposition startpos moves e2e4\ngo depth 6\n' >&"${ENGINE[1]}"
+    while IFS= read -r -t 120 line <&"${ENGINE[0]}"; do
+        line=${line%$'\r'}
+        printf '%s\n' "$line"
+        [[ $line != bestmove* ]] || break
+    done
+    printf 'quit\n' >&"${ENGINE[1]}"
+    wait "$ENGINE_PID"
+}
 for program in zephalin-x64.exe zephalin-w32.exe zephalin-w32-nosse2.exe; do
-    out=$(printf 'uci\nisready\nposition startpos moves e2e4\ngo depth 6\n' |
-        timeout 120 bash tools/wine/run.sh "$dir/$program" | tr -d '\r') || fail "$program failed under Wine"
+    out=$(session "$dir/$program") || fail "$program failed under Wine"$'\n'"$out"
     grep -qx "id name Zephalin $version ${variant[$program]}" <<<"$out" || fail "$program: no id name line"$'\n'"$out"
     grep -qx uciok <<<"$out" || fail "$program: no uciok"
     grep -q '^bestmove [a-h][1-8][a-h][1-8]' <<<"$out" || fail "$program: no bestmove after go depth 6"$'\n'"$out"
