@@ -500,17 +500,17 @@ void print_finished_lines() {
 void print_played_line() {
     const int64_t elapsed = now_us() - search_start_us;
     if (line_count > 1 && multi_pv > 1) print_finished_lines();
-    if (candidate_count == 0) {
-        // No iteration found all the candidates: the best move is played.
-        if (line_count == 1 || multi_pv == 1)
-            print_pv_info(elapsed, -REPORT_WINDOW, root_score, REPORT_WINDOW);
-        return;
+    // Before an iteration has found all the candidates, the best move is played.
+    int index = 0, depth = root_depth, score = root_score;
+    if (candidate_count > 0) {
+        index = choose_candidate(candidate_scores, candidate_count, strength_temperature);
+        best_move = candidate_moves[index];
+        depth = candidate_depth;
+        score = candidate_scores[index];
     }
-    const int chosen = choose_candidate(candidate_scores, candidate_count, strength_temperature);
-    best_move = candidate_moves[chosen];
     ponder_move = 0;
-    print_line_info(elapsed, multi_pv > 1 ? chosen + 1 : 0, best_move, candidate_depth, -REPORT_WINDOW,
-                    candidate_scores[chosen], REPORT_WINDOW, true);
+    print_line_info(elapsed, multi_pv > 1 ? index + 1 : 0, best_move, depth, -REPORT_WINDOW, score,
+                    REPORT_WINDOW, true);
 }
 
 bool root_has_answer() { return best_move != 0 || root_move_count > 0; }

@@ -62,6 +62,12 @@ void poll_search(int iteration) {
         return;
     }
     if (!searching) return;
+    // Until the root has a move to answer with (the root list is being built), nothing ends the search: a
+    // node limit brings the polls forward, and a stop there would answer with no move at all.
+    if (!root_has_answer()) {
+        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
+        return;
+    }
     const int64_t now = now_us();
     const int64_t limit_time = pondering ? 0 : now - clock_origin_us;
     const int64_t search_time = now - search_start_us;
@@ -71,8 +77,7 @@ void poll_search(int iteration) {
     if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(search_time);
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {
-        // Until the root has a move to answer with, the search goes on past the limit.
-        if (node_count() >= node_limit && root_has_answer()) {
+        if (node_count() >= node_limit) {
             if (strength_limited) wait_for_ponderhit_or_stop();
             stop_search();
         }

@@ -41,11 +41,11 @@ bool side_to_move_mated(const std::string &position) {
 TEST(Strength, LegalAnswersUnderEveryLimit) {
     const char *position = "fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
     const char *limits[] = {"go wtime 10000 btime 10000 winc 100 binc 100",
-                            "go wtime 1000 btime 1000 movestogo 3",
-                            "go depth 3",
-                            "go nodes 300",
-                            "go movetime 100",
-                            "go"};
+                            "go wtime 1000 btime 1000 movestogo 3", "go depth 3", "go nodes 300",
+                            "go movetime 100", "go",
+                            // A clock under 2 s, which stops the search at its first poll, and a node
+                            // limit that brings that poll forward into the building of the root list.
+                            "go wtime 1500 btime 1500", "go nodes 20 wtime 1000 btime 1000"};
     EngineProcess engine;
     start(engine);
     for (int elo : {800, 1500, 2200}) {
