@@ -7,6 +7,7 @@
 #include "board/evasions.hpp"
 #include "board/make_move.hpp"
 #include "board/movegen.hpp"
+#include "board/perft.hpp"
 #include "board/see.hpp"
 #include "board/types.hpp"
 #include "eval/evaluate.hpp"
@@ -497,6 +498,30 @@ void print_finished_lines() {
     print_lines(n);
 }
 
+namespace {
+
+// Whether a legal root move leaves the opponent without a legal move while not in check. It makes the
+// move and counts the replies with neither the poll nor the node counters seeing it, so the report
+// that follows counts the search's nodes only.
+bool stalemates(uint32_t move) {
+    const uint64_t white_moves = white_move_count, black_moves = black_move_count;
+    const MovePoll poll = move_poll;
+    move_poll = [](int) {};
+    bool stalemate = false;
+    if (make_legal_move(move)) {
+        const uint64_t checkers =
+            board.white_to_move ? board.state->black_checkers : board.state->white_checkers;
+        stalemate = !checkers && perft(1) == 0;
+        unmake_legal_move(move);
+    }
+    move_poll = poll;
+    white_move_count = white_moves;
+    black_move_count = black_moves;
+    return stalemate;
+}
+
+} // namespace
+
 void print_played_line() {
     const int64_t elapsed = now_us() - search_start_us;
     if (line_count > 1 && multi_pv > 1) print_finished_lines();
@@ -507,6 +532,26 @@ void print_played_line() {
         best_move = candidate_moves[index];
         depth = candidate_depth;
         score = candidate_scores[index];
+    }
+    // A budget too small to search the replies scores a stalemating move as the material it keeps: ahead,
+    // a limited strength plays the next candidate, or else the first root move, that does not stalemate.
+    if (score > 0 && stalemates(best_move)) {
+        int other = -1;
+        for (int i = 0; i < candidate_count && other < 0; ++i)
+            if (i != index && !stalemates(candidate_moves[i])) other = i;
+        if (other >= 0) {
+            index = other;
+            best_move = candidate_moves[other];
+            score = candidate_scores[other];
+        } else {
+            for (int i = 0; i < root_move_count; ++i) {
+                const uint32_t move = root_moves[i] & MOVE_MASK;
+                if (move != best_move && !stalemates(move)) {
+                    best_move = move;
+                    break;
+                }
+            }
+        }
     }
     ponder_move = 0;
     print_line_info(elapsed, multi_pv > 1 ? index + 1 : 0, best_move, depth, -REPORT_WINDOW, score,
