@@ -115,7 +115,10 @@ test("an engine that never answers go nodes is hung", () => {
 // Several games at once, each between its own pair of processes: every game is played and written once,
 // in order, and the averages a move are given.
 test("--concurrency plays every game once, each in its own pair of engines", () => {
-    const r = run(fake("legal"), fake("legal", { FAKE_DELAY: 5 }), ["--games", "6", "--concurrency", "3", "--max-plies", "30"]);
+    // A clock of its own: six engines at once on a two-core machine start slowly, and the games end at
+    // their ply limit whatever the clock.
+    const r = run(fake("legal"), fake("legal", { FAKE_DELAY: 5 }), ["--games", "6", "--concurrency", "3", "--max-plies", "30"],
+        "5+0");
     assert.strictEqual(r.status, 0, r.out);
     assert.match(r.out, /6 games at/, r.out);
     assert.match(r.out, /fake-legal: 0 wins, 6 draws, 0 losses/, r.out);
