@@ -18,19 +18,18 @@ int strength_temperature = 0;
 namespace {
 
 // The levels, lowest first: a node budget, the candidates and the temperature for each point. Each point
-// from 1150 to 2200 is a setting whose strength was measured in matches against stockfish 15.1 at its own
-// UCI_Elo levels (or, for 1150, against this engine's 1350 level), placed at the strength measured; 800
-// and 1000 are extrapolated, weaker than 1150 by more chance and wider choices, until matches chained to
-// the 1150 level measure them. The last point stands for full strength: its node count only ends the
-// interpolation.
+// from 1350 to 2200 is a setting whose strength was measured in matches against stockfish 15.1 at its own
+// UCI_Elo levels, placed at the strength measured; 1100 and 800 were measured in chained matches, 1100
+// against the 1350 level and 800 against 1100. Below 1350 the node budget is what tells the levels apart:
+// more candidates and a hotter choice barely weakened 800 at 400 nodes, while 150 nodes took it some 300
+// below 1100. The last point stands for full strength: its node count only ends the interpolation.
 struct LevelPoint {
     int32_t elo;
     StrengthLevel level;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {800, {400, 6, 200}},   {1000, {600, 5, 130}},          {1150, {775, 4, 90}},   {1350, {1700, 4, 47}},
-    {1400, {2000, 4, 40}},  {1600, {3700, 3, 26}},          {1800, {12500, 3, 12}}, {2000, {30000, 1, 0}},
-    {2200, {250000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
+    {800, {150, 6, 200}},   {1100, {640, 5, 120}},  {1350, {1700, 4, 47}},    {1600, {3700, 3, 26}},
+    {1800, {12500, 3, 12}}, {2000, {30000, 1, 0}}, {2200, {400000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
 };
 
 // A candidate further than this many temperatures behind the best is never played.

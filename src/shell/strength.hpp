@@ -8,7 +8,7 @@ namespace zephalin {
 
 // The scale is stockfish 15.1's UCI_Elo. UCI_ELO_MAX is this engine's full strength on it: a level at or
 // above it is the search as it is without these options.
-constexpr int32_t UCI_ELO_MIN = 800, UCI_ELO_MAX = 2300, UCI_ELO_DEFAULT = 1500;
+constexpr int32_t UCI_ELO_MIN = 800, UCI_ELO_MAX = 2360, UCI_ELO_DEFAULT = 1500;
 // The most candidate moves a level chooses among.
 constexpr int STRENGTH_CANDIDATES_MAX = 8;
 

@@ -204,7 +204,7 @@ TEST(MultiPv, OneLineAnswersAsBefore) {
         {},
         {"setoption name UCI_Elo value 800"},
         {"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"},
-        {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2300"},
+        {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2360"},
     };
     for (const auto &options : after_uci) {
         EngineProcess engine;
