@@ -29,7 +29,7 @@ struct LevelPoint {
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
     {800, {150, 6, 200}},   {1100, {640, 5, 120}},  {1350, {1700, 4, 47}},    {1600, {3700, 3, 26}},
-    {1800, {12500, 3, 12}}, {2000, {30000, 1, 0}}, {2200, {400000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
+    {1800, {12500, 3, 12}}, {2000, {40000, 1, 0}}, {2200, {400000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
 };
 
 // A candidate further than this many temperatures behind the best is never played.
