@@ -30,6 +30,7 @@ const USAGE = `usage: match.js [options]
   --opponent PATH      the other engine (default: stockfish, looked up in PATH and /usr/games)
   --games N            number of games (default 10); colours alternate, each opening is played twice
   --tc BASE+INC        clock in seconds, e.g. 1+0.05 (default) or 60+0.6
+  --opponent-tc BASE+INC  the opponent's own clock (default: the same as --tc), for time-odds games
   --nodes N            both engines play every move with "go nodes N" and no clock
   --opponent-nodes N   the opponent plays every move with "go nodes N" (with --nodes: its own count)
   --openings FILE      opening lines, one per line, moves in coordinate notation (default: openings.txt)
@@ -70,6 +71,7 @@ function parseArgs(argv) {
         quiet: false,
         nodes: null,
         opponentNodes: null,
+        opponentTc: null,
         concurrency: 1,
         sprt: null,
         variant: "standard",
@@ -87,6 +89,7 @@ function parseArgs(argv) {
         else if (a === "--tc") opts.tc = value();
         else if (a === "--nodes") opts.nodes = nodeCount(a, value());
         else if (a === "--opponent-nodes") opts.opponentNodes = nodeCount(a, value());
+        else if (a === "--opponent-tc") opts.opponentTc = value();
         else if (a === "--openings") opts.openings = value();
         else if (a === "--pgn") opts.pgn = value();
         else if (a === "--option") opts.engineOptions.push(parseOption(value()));
@@ -109,10 +112,13 @@ function parseArgs(argv) {
             process.exit(0);
         } else usageError(`unknown argument ${a}`);
     }
-    const m = /^(\d+(?:\.\d+)?)\+(\d+(?:\.\d+)?)$/.exec(opts.tc);
-    if (!m) usageError(`--tc wants BASE+INC in seconds, got ${opts.tc}`);
-    opts.baseMs = Math.round(parseFloat(m[1]) * 1000);
-    opts.incMs = Math.round(parseFloat(m[2]) * 1000);
+    const clockOf = (flag, text) => {
+        const m = /^(\d+(?:\.\d+)?)\+(\d+(?:\.\d+)?)$/.exec(text);
+        if (!m) usageError(`${flag} wants BASE+INC in seconds, got ${text}`);
+        return { text, baseMs: Math.round(parseFloat(m[1]) * 1000), incMs: Math.round(parseFloat(m[2]) * 1000) };
+    };
+    opts.clock = clockOf("--tc", opts.tc);
+    opts.opponentClock = opts.opponentTc === null ? opts.clock : clockOf("--opponent-tc", opts.opponentTc);
     if (!(opts.games > 0)) usageError("--games wants a positive number");
     if (!(opts.concurrency > 0)) usageError("--concurrency wants a positive number");
     if (opts.ponder && opts.nodes !== null) usageError("--ponder needs a clock; it does not go with --nodes");
@@ -491,9 +497,9 @@ const answerOf = (e) => (l) => {
 };
 
 // The clocks as a go command gives them, in whole milliseconds.
-function clockWords(clock, incMs) {
+function clockWords(clock, white, black) {
     const ms = (t) => Math.max(0, Math.round(t));
-    return `wtime ${ms(clock.w)} btime ${ms(clock.b)} winc ${incMs} binc ${incMs}`;
+    return `wtime ${ms(clock.w)} btime ${ms(clock.b)} winc ${white.clock.incMs} binc ${black.clock.incMs}`;
 }
 
 // A bestmove that a pondering engine has already sent, taken out of its lines; or null.
@@ -528,7 +534,7 @@ async function playGame(Chess, opts, white, black, opening, settings) {
         chess.move(move);
         moves.push(text);
     }
-    const clock = { w: opts.baseMs, b: opts.baseMs };
+    const clock = { w: white.clock.baseMs, b: black.clock.baseMs };
     const engines = { w: white, b: black };
     for (const side of ["w", "b"]) {
         const e = engines[side];
@@ -585,7 +591,7 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
             }
             e.lines = []; // nothing said before this move counts as its answer
             e.send(`position ${start}${moves.length ? " moves " + moves.join(" ") : ""}`);
-            e.send(e.nodes !== null ? `go nodes ${e.nodes}` : `go ${clockWords(clock, opts.incMs)}`);
+            e.send(e.nodes !== null ? `go nodes ${e.nodes}` : `go ${clockWords(clock, engines.w, engines.b)}`);
             started = performanceNow();
             e.lastDepth = null;
             answer = await e.waitFor(answerOf(e), e.nodes !== null ? nodesDeadline(opts, e.nodes) : clock[side] + opts.hangGrace);
@@ -608,7 +614,7 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
             if (clock[side] < 0) {
                 return forfeit(chess, side, "loss on time", `${e.name} used ${used.toFixed(0)} ms, ${(-clock[side]).toFixed(0)} ms too many`);
             }
-            clock[side] += opts.incMs;
+            clock[side] += e.clock.incMs;
         }
         const words = answer.line.trim().split(/\s+/);
         const text = words[1] || "";
@@ -622,7 +628,7 @@ async function playMoves(chess, opts, engines, clock, moves, pondering) {
         if (e.ponders && ponderText && !gameEnd(chess, opts.maxPlies) && findMove(chess, ponderText)) {
             e.lines = [];
             e.send(`position ${start} moves ${moves.join(" ")} ${ponderText}`);
-            e.send(`go ponder ${clockWords(clock, opts.incMs)}`);
+            e.send(`go ponder ${clockWords(clock, engines.w, engines.b)}`);
             pondering[side] = ponderText;
         }
     }
@@ -648,6 +654,8 @@ async function main() {
         const opponent = new Engine(opponentPath, opts.opponentOptions);
         engine.ponders = opts.ponder;
         engine.nodes = opts.nodes;
+        engine.clock = opts.clock;
+        opponent.clock = opts.opponentClock;
         opponent.nodes = opts.opponentNodes;
         for (const e of [engine, opponent]) {
             const err = await e.init();
@@ -659,7 +667,7 @@ async function main() {
         pairs.push({ engine, opponent });
     }
     const { engine, opponent } = pairs[0];
-    const control = (e) => (e.nodes !== null ? `nodes ${e.nodes}` : opts.tc);
+    const control = (e) => (e.nodes !== null ? `nodes ${e.nodes}` : e.clock.text);
     const controls = control(engine) === control(opponent) ? control(engine) : `${control(engine)} against ${control(opponent)}`;
     const score = { wins: 0, draws: 0, losses: 0 };
     const forfeits = { engine: [], opponent: [] };
@@ -703,7 +711,14 @@ async function main() {
         c.setHeader("Black", black.name);
         c.setHeader("Result", game.result);
         const clockless = white.nodes !== null && black.nodes !== null;
-        c.setHeader("TimeControl", clockless ? "-" : `${opts.baseMs / 1000}+${opts.incMs / 1000}`);
+        // Clocks that differ (time odds) are named for each side; TimeControl then says "?".
+        const controlOf = (e) => `${e.clock.baseMs / 1000}+${e.clock.incMs / 1000}`;
+        const timed = new Set([white, black].filter((e) => e.nodes === null).map(controlOf));
+        c.setHeader("TimeControl", clockless ? "-" : timed.size === 1 ? [...timed][0] : "?");
+        if (timed.size > 1) {
+            c.setHeader("WhiteTimeControl", controlOf(white));
+            c.setHeader("BlackTimeControl", controlOf(black));
+        }
         if (white.nodes !== null) c.setHeader("WhiteFixedNodes", String(white.nodes));
         if (black.nodes !== null) c.setHeader("BlackFixedNodes", String(black.nodes));
         c.setHeader("Termination", game.forfeit ? `forfeit: ${game.reason}` : game.reason);

@@ -2,7 +2,8 @@
 // legal move at once; "illegal" answers with a move that is not legal; "crash" exits on go; "hang"
 // never answers go; "slow" answers with a legal move only after its whole clock has run out.
 // FAKE_DELAY (ms) makes a legal engine think that long before each answer. FAKE_EXPECT_GO makes it answer
-// every go line other than that one with a move that is not legal.
+// every go line other than that one with a move that is not legal. FAKE_INCS ("OWN,OTHER", in ms) makes it
+// answer so too when a clock's go line gives its own side or the other side another increment.
 // FAKE_PONDER makes a legal engine name a ponder move and ponder like a GUI expects: "early" answers a
 // ponder search at once, "wait" answers at ponderhit (and with a bogus move at stop, which the referee
 // must drop), "deaf" ignores stop. FAKE_PONDER_ON is "first" (the reply a legal engine plays, so every
@@ -19,6 +20,7 @@ const delay = parseInt(process.env.FAKE_DELAY || "0", 10);
 const ponderMode = process.env.FAKE_PONDER || "";
 const ponderOn = process.env.FAKE_PONDER_ON || "first";
 const expectGo = process.env.FAKE_EXPECT_GO || "";
+const expectIncs = process.env.FAKE_INCS || "";
 let chess = new Chess();
 let firstClock = null;
 let waiting = null; // the answer of a ponder search that waits for ponderhit
@@ -53,7 +55,10 @@ readline.createInterface({ input: process.stdin }).on("line", (line) => {
     } else if (words[0] === "go") {
         const clock = parseInt(words[words.indexOf(chess.turn() === "w" ? "wtime" : "btime") + 1], 10);
         if (firstClock === null) firstClock = clock;
-        if (mode === "illegal" || (expectGo && line.trim() !== expectGo)) out("bestmove a1a1");
+        const inc = (side) => words[words.indexOf(side) + 1];
+        const incs = chess.turn() === "w" ? `${inc("winc")},${inc("binc")}` : `${inc("binc")},${inc("winc")}`;
+        if (mode === "illegal" || (expectGo && line.trim() !== expectGo) || (expectIncs && incs !== expectIncs))
+            out("bestmove a1a1");
         else if (mode === "crash") process.exit(3);
         else if (mode === "slow") setTimeout(() => out(choice()), clock + 100);
         else if (mode === "hang") return;

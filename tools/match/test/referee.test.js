@@ -106,6 +106,20 @@ test("--opponent-nodes puts the opponent alone on nodes", () => {
     assert.match(r.out, /games at 0.3\+0 against nodes 500/, r.out);
 });
 
+// Time odds: each side's go line gives each clock its own increment, and the record names both controls.
+test("--opponent-tc gives the opponent its own clock", () => {
+    const r = run(fake("legal", { FAKE_INCS: "0,100" }), fake("legal", { FAKE_INCS: "100,0" }),
+        ["--opponent-tc", "0.6+0.1"]);
+    assert.strictEqual(r.status, 0, r.out);
+    assert.doesNotMatch(r.out, /illegal move [1-9]/, r.out);
+    assert.match(r.out, /games at 0.3\+0 against 0.6\+0.1/, r.out);
+    const pgn = fs.readFileSync(path.join(dir, "games.pgn"), "utf8");
+    assert.match(pgn, /\[TimeControl "\?"\]/, pgn);
+    assert.match(pgn, /\[WhiteTimeControl "0.3\+0"\]\n\[BlackTimeControl "0.6\+0.1"\]/, pgn);
+    assert.match(pgn, /\[WhiteTimeControl "0.6\+0.1"\]\n\[BlackTimeControl "0.3\+0"\]/, pgn);
+    assert.strictEqual(run(fake("legal"), fake("legal"), ["--opponent-tc", "fast"]).status, 2);
+});
+
 test("an engine that never answers go nodes is hung", () => {
     const r = run(fake("hang"), fake("legal"), ["--nodes", "1000"]);
     assert.strictEqual(r.status, 1, r.out);
