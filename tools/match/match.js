@@ -782,8 +782,9 @@ async function main() {
     process.exit(opts.failOnForfeit && forfeits.engine.length ? 1 : 0);
 }
 
-// The Chess960 numbering and referee, for the runner's tests.
-module.exports = { chess960Rank, chess960Fen, Chess960Game, loadChessops };
+// The Chess960 numbering and referee, for the runner's tests; the engine process, the referee's move
+// lookup and game end, for the self-play of tools/wdl.
+module.exports = { chess960Rank, chess960Fen, Chess960Game, loadChessops, Engine, loadChess, findMove, gameEnd };
 
 if (require.main === module) {
     main().catch((err) => {

@@ -1,0 +1,324 @@
+// The win/draw/loss model and its fit. For a score s (centipawns, the side to move's view) in a position
+// whose game stage is x (the ply, or the material left), the model says
+//     win  = logistic((s - a) / b),  loss = logistic((-s - a) / b),  draw = 1 - win - loss,
+// where a and b are cubic polynomials of t = clamp(x, lo, hi) / hi. The eight coefficients are fitted by
+// maximum likelihood (Newton's method) to the positions of four games in five; the fifth game of every five is
+// held out for the check: log loss against a model that sees only the score's sign, and the predicted
+// against the observed shares of results in bins of the predicted win chance.
+"use strict";
+
+const HOLD_OUT_EVERY = 5; // game numbers 4, 9, 14, ... are held out
+const MIN_BIN_POSITIONS = 200;
+const STAGES = {
+    ply: { index: 0, name: "ply", what: "plies from the start" },
+    material: { index: 1, name: "material", what: "material on the board (pawn 1, knight and bishop 3, rook 5, queen 9)" },
+};
+
+const logistic = (u) => 1 / (1 + Math.exp(-u));
+
+// One position per move with a centipawn score: stage values, score, and the result for the side to move
+// (1 win, 0 draw, -1 loss). Mate scores are left to the engine's fixed rule and counted apart.
+function positions(games) {
+    const fit = [], check = [];
+    let mates = 0, mateRight = 0;
+    for (const g of games) {
+        const white = g.result === "1-0" ? 1 : g.result === "0-1" ? -1 : 0;
+        const into = g.game % HOLD_OUT_EVERY === HOLD_OUT_EVERY - 1 ? check : fit;
+        for (const [ply, material, kind, score] of g.records) {
+            const result = ply % 2 === 0 ? white : -white;
+            if (kind === "m") {
+                mates += 1;
+                if (result === (score > 0 ? 1 : -1)) mateRight += 1;
+                continue;
+            }
+            into.push({ x: [ply, material], s: score, r: result, game: g.game });
+        }
+    }
+    return { fit, check, mates, mateRight };
+}
+
+function percentile(values, q) {
+    const sorted = [...values].sort((p, q) => p - q);
+    return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+const poly = (c, t) => ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+
+// The model's three chances for a position, with the stage range [lo, hi].
+function predict(theta, range, x, s) {
+    const t = Math.min(Math.max(x, range.lo), range.hi) / range.hi;
+    const a = poly(theta.slice(0, 4), t), b = poly(theta.slice(4), t);
+    const win = logistic((s - a) / b), loss = logistic((-s - a) / b);
+    return { win, draw: 1 - win - loss, loss, a, b };
+}
+
+// Minus the mean log-likelihood of the results and its gradient in the eight coefficients; Infinity
+// where the model leaves no room for a draw or the scale is not positive.
+function objective(theta, range, data, stage) {
+    const grad = new Array(8).fill(0);
+    let sum = 0;
+    for (const p of data) {
+        const t = Math.min(Math.max(p.x[stage], range.lo), range.hi) / range.hi;
+        const a = poly(theta.slice(0, 4), t), b = poly(theta.slice(4), t);
+        if (!(b > 0) || !(a > 0)) return { value: Infinity, grad };
+        const u = (p.s - a) / b, v = (-p.s - a) / b;
+        const su = logistic(u), sv = logistic(v);
+        let dLdu = 0, dLdv = 0, logp;
+        if (p.r === 1) {
+            logp = Math.log(su);
+            dLdu = 1 - su;
+        } else if (p.r === -1) {
+            logp = Math.log(sv);
+            dLdv = 1 - sv;
+        } else {
+            const pd = 1 - su - sv;
+            if (!(pd > 0)) return { value: Infinity, grad };
+            logp = Math.log(pd);
+            dLdu = (-su * (1 - su)) / pd;
+            dLdv = (-sv * (1 - sv)) / pd;
+        }
+        sum -= logp;
+        // du/da = dv/da = -1/b; du/db = -u/b, dv/db = -v/b.
+        const dA = -(dLdu + dLdv) / b, dB = -(dLdu * u + dLdv * v) / b;
+        let tk = 1;
+        for (let k = 0; k < 4; ++k, tk *= t) {
+            grad[k] -= dA * tk;
+            grad[4 + k] -= dB * tk;
+        }
+    }
+    return { value: sum / data.length, grad: grad.map((g) => g / data.length) };
+}
+
+// Newton's method on the gradient, the Hessian taken by central differences of it, with a backtracking
+// line search (a step into a region the model cannot take, an Infinity, is halved too). Where the
+// Hessian does not point downhill, a step along minus the gradient.
+function minimise(f, x0, iterations = 100) {
+    const n = x0.length;
+    let x = [...x0], fx = f(x);
+    for (let it = 0; it < iterations; ++it) {
+        const g = fx.grad;
+        const H = [];
+        for (let i = 0; i < n; ++i) {
+            const h = 1e-4 * Math.max(1, Math.abs(x[i]));
+            const up = f(x.map((v, k) => (k === i ? v + h : v))), down = f(x.map((v, k) => (k === i ? v - h : v)));
+            H.push(up.grad.map((gu, j) => (gu - down.grad[j]) / (2 * h)));
+        }
+        for (let i = 0; i < n; ++i)
+            for (let j = 0; j < i; ++j) H[i][j] = H[j][i] = (H[i][j] + H[j][i]) / 2;
+        let d = solve(H, g.map((v) => -v));
+        let slope = d ? d.reduce((s, di, i) => s + di * g[i], 0) : 0;
+        if (!d || !(slope < 0)) {
+            const norm = Math.hypot(...g) || 1;
+            d = g.map((v) => -v / norm);
+            slope = -norm;
+        }
+        let step = 1, next;
+        for (;;) {
+            next = f(x.map((xi, i) => xi + step * d[i]));
+            if (next.value <= fx.value + 1e-4 * step * slope) break;
+            step /= 2;
+            if (step < 1e-10) return x;
+        }
+        x = x.map((xi, i) => xi + step * d[i]);
+        const gain = fx.value - next.value;
+        fx = next;
+        if (gain < 1e-13) break;
+    }
+    return x;
+}
+
+// The solution of A x = b by Gaussian elimination with partial pivoting; null for a singular A.
+function solve(A, b) {
+    const n = b.length;
+    const M = A.map((row, i) => [...row, b[i]]);
+    for (let c = 0; c < n; ++c) {
+        let p = c;
+        for (let r = c + 1; r < n; ++r) if (Math.abs(M[r][c]) > Math.abs(M[p][c])) p = r;
+        if (Math.abs(M[p][c]) < 1e-300) return null;
+        [M[c], M[p]] = [M[p], M[c]];
+        for (let r = c + 1; r < n; ++r) {
+            const k = M[r][c] / M[c][c];
+            for (let j = c; j <= n; ++j) M[r][j] -= k * M[c][j];
+        }
+    }
+    const x = new Array(n).fill(0);
+    for (let r = n - 1; r >= 0; --r) {
+        let s = M[r][n];
+        for (let j = r + 1; j < n; ++j) s -= M[r][j] * x[j];
+        x[r] = s / M[r][r];
+    }
+    return x;
+}
+
+function fitStage(fit, stage) {
+    const xs = fit.map((p) => p.x[stage]);
+    const range = { lo: Math.round(percentile(xs, 0.01)), hi: Math.round(percentile(xs, 0.99)) };
+    const f = (theta) => objective(theta, range, fit, stage);
+    // A constant centre and scale first, then the cubics from there.
+    const flat = minimise((c) => {
+        const r = f([c[0], 0, 0, 0, c[1], 0, 0, 0]);
+        return { value: r.value, grad: [r.grad[0], r.grad[4]] };
+    }, [100, 100]);
+    const theta = minimise(f, [flat[0], 0, 0, 0, flat[1], 0, 0, 0]);
+    return { stage, range, theta };
+}
+
+// Rounded to per mille as the engine does: win and loss rounded, draw the rest.
+function perMille(p) {
+    let win = Math.round(1000 * p.win), loss = Math.round(1000 * p.loss);
+    if (win + loss > 1000) loss = 1000 - win;
+    return { win, draw: 1000 - win - loss, loss };
+}
+
+function logLoss(data, chances) {
+    let sum = 0;
+    for (const p of data) {
+        const c = chances(p);
+        const q = p.r === 1 ? c.win : p.r === -1 ? c.loss : c.draw;
+        sum -= Math.log(Math.max(q, 1e-6));
+    }
+    return sum / data.length;
+}
+
+// What the fit games' results were, for each sign of the score: the best a model that sees only the sign
+// can say.
+function signModel(fit) {
+    const counts = { 1: [0, 0, 0], 0: [0, 0, 0], "-1": [0, 0, 0] };
+    for (const p of fit) counts[Math.sign(p.s)][1 - p.r] += 1;
+    const model = {};
+    for (const [sign, [w, d, l]] of Object.entries(counts)) {
+        const n = w + d + l || 1;
+        model[sign] = { win: w / n, draw: d / n, loss: l / n, n: w + d + l };
+    }
+    return model;
+}
+
+// Bins of predicted win chance a tenth wide, a bin with fewer than MIN_BIN_POSITIONS positions merged
+// into the next.
+function calibration(check, chances) {
+    const rows = [];
+    let bin = null;
+    const close = () => {
+        const n = bin.n;
+        rows.push({ from: bin.from, to: bin.to, n, predicted: bin.p.map((v) => v / n), observed: bin.o.map((v) => v / n) });
+        bin = null;
+    };
+    const sorted = check.map((p) => ({ p, c: chances(p) })).sort((a, b) => a.c.win - b.c.win);
+    for (let i = 0; i < sorted.length; ++i) {
+        const { p, c } = sorted[i];
+        const tenth = Math.min(9, Math.floor(c.win * 10));
+        if (bin && tenth >= bin.upTo && bin.n >= MIN_BIN_POSITIONS) close();
+        if (!bin) bin = { from: tenth / 10, to: 0, upTo: tenth + 1, n: 0, p: [0, 0, 0], o: [0, 0, 0] };
+        bin.upTo = Math.max(bin.upTo, tenth + 1);
+        bin.to = bin.upTo / 10;
+        bin.n += 1;
+        bin.p[0] += c.win;
+        bin.p[1] += c.draw;
+        bin.p[2] += c.loss;
+        bin.o[1 - p.r] += 1;
+    }
+    if (bin) {
+        // A last bin that is too small joins the one before it.
+        if (bin.n < MIN_BIN_POSITIONS && rows.length) {
+            const last = rows.pop();
+            bin.from = last.from;
+            for (let k = 0; k < 3; ++k) {
+                bin.p[k] += last.predicted[k] * last.n;
+                bin.o[k] += last.observed[k] * last.n;
+            }
+            bin.n += last.n;
+        }
+        close();
+    }
+    return rows;
+}
+
+// The held-out log loss of model q minus that of model p, with its 95% interval from resampling the
+// held-out games (positions of one game are not independent, games are).
+function lossDifference(check, p, q, seed = 1) {
+    const byGame = new Map();
+    for (const x of check) {
+        const c1 = p(x), c2 = q(x);
+        const pick = (c) => Math.max(x.r === 1 ? c.win : x.r === -1 ? c.loss : c.draw, 1e-6);
+        const e = byGame.get(x.game) || { n: 0, d: 0 };
+        e.n += 1;
+        e.d += Math.log(pick(c1)) - Math.log(pick(c2));
+        byGame.set(x.game, e);
+    }
+    const games = [...byGame.values()];
+    const mean = (list) => list.reduce((s, e) => s + e.d, 0) / list.reduce((s, e) => s + e.n, 0);
+    let state = seed;
+    const draw = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const samples = [];
+    for (let k = 0; k < 2000; ++k) samples.push(mean(games.map(() => games[Math.floor(draw() * games.length)])));
+    samples.sort((a, b) => a - b);
+    return { diff: mean(games), low: samples[50], high: samples[1949] };
+}
+
+const pct = (v) => (100 * v).toFixed(1).padStart(5);
+const fixed = (v, d) => v.toFixed(d);
+
+function fitAll(games) {
+    const { fit, check, mates, mateRight } = positions(games);
+    const fitGames = games.filter((g) => g.game % HOLD_OUT_EVERY !== HOLD_OUT_EVERY - 1).length;
+    const out = [];
+    out.push(`games: ${games.length}, ${fitGames} fitted (${fit.length} positions), ${games.length - fitGames} held out (${check.length} positions)`);
+    const results = { "1-0": 0, "1/2-1/2": 0, "0-1": 0 };
+    for (const g of games) results[g.result] += 1;
+    out.push(`results: White won ${results["1-0"]}, drew ${results["1/2-1/2"]}, lost ${results["0-1"]}`);
+    out.push(`positions with a mate score (the fixed rule, not fitted): ${mates}, of which the side the score favours won ${mateRight}`);
+    const sign = signModel(fit);
+    const signLoss = logLoss(check, (p) => sign[Math.sign(p.s)]);
+    const fits = Object.values(STAGES).map((st) => {
+        const m = fitStage(fit, st.index);
+        const chances = (p) => predict(m.theta, m.range, p.x[st.index], p.s);
+        return { ...m, st, chances, fitLoss: logLoss(fit, chances), checkLoss: logLoss(check, chances) };
+    });
+    out.push("");
+    out.push("log loss (nats a position, lower is better):           fit games  held out");
+    for (const f of fits) out.push(`  model over the ${f.st.name.padEnd(8)} (clamped ${f.range.lo}..${f.range.hi})        ${fixed(f.fitLoss, 4)}    ${fixed(f.checkLoss, 4)}`);
+    out.push(`  sign of the score only                              ${fixed(logLoss(fit, (p) => sign[Math.sign(p.s)]), 4)}    ${fixed(signLoss, 4)}`);
+    out.push("  (the sign-only model predicts, for a positive, zero or negative score, the shares of wins, draws");
+    out.push("  and losses the fit games had at scores of that sign:");
+    for (const s of ["1", "0", "-1"])
+        out.push(`    ${s.padStart(2)}: win ${pct(sign[s].win)}%  draw ${pct(sign[s].draw)}%  loss ${pct(sign[s].loss)}%  (${sign[s].n} positions)`);
+    out.push("  )");
+    const best = fits.reduce((p, q) => (q.checkLoss < p.checkLoss ? q : p));
+    const other = fits.find((f) => f !== best);
+    const d = lossDifference(check, best.chances, other.chances);
+    out.push(`  ${other.st.name} minus ${best.st.name}, held out: ${fixed(d.diff, 4)} (95% over the games: ${fixed(d.low, 4)} to ${fixed(d.high, 4)})`);
+    out.push("");
+    out.push(`chosen: the ${best.st.name} (${best.st.what}), the lower held-out log loss`);
+    out.push("");
+    out.push("calibration on the held-out games (per cent):");
+    out.push("  predicted win   positions   predicted W/D/L        observed W/D/L         largest gap");
+    let worst = 0;
+    for (const row of calibration(check, best.chances)) {
+        const gap = Math.max(...[0, 1, 2].map((k) => Math.abs(row.predicted[k] - row.observed[k])));
+        worst = Math.max(worst, gap);
+        out.push(`  ${row.from.toFixed(1)} to ${row.to.toFixed(1)}    ${String(row.n).padStart(9)}   ${row.predicted.map(pct).join(" ")}      ${row.observed.map(pct).join(" ")}      ${pct(gap)}`);
+    }
+    out.push(`  largest gap in any bin: ${pct(worst).trim()} points`);
+    out.push("");
+    out.push("examples (per mille, win draw loss):");
+    const stageValues = best.st.index === 0 ? [20, 60, 120] : [70, 45, 20];
+    for (const x of stageValues) {
+        const cells = [0, 50, 100, 200, 400].map((s) => {
+            const w = perMille(predict(best.theta, best.range, x, s));
+            return `${s}: ${w.win} ${w.draw} ${w.loss}`;
+        });
+        out.push(`  ${best.st.name} ${x}: ${cells.join(",  ")}`);
+    }
+    out.push("");
+    const list = (c) => c.map((v) => v.toPrecision(8)).join(", ");
+    for (const f of [best, other]) {
+        const name = f.st.name.toUpperCase();
+        out.push(`for src/shell/wdl.cpp, over the ${f.st.name}${f === best ? " (chosen)" : ""}:`);
+        out.push(`constexpr int WDL_${name}_MIN = ${f.range.lo}, WDL_${name}_MAX = ${f.range.hi};`);
+        out.push(`constexpr double WDL_CENTRE[4] = {${list(f.theta.slice(0, 4))}};`);
+        out.push(`constexpr double WDL_SCALE[4] = {${list(f.theta.slice(4))}};`);
+    }
+    return out.join("\n") + "\n";
+}
+
+module.exports = { fitAll, predict, perMille };
