@@ -202,3 +202,28 @@ TEST(SetOption, StrengthOptions) {
     EXPECT_FALSE(limit_strength);
     EXPECT_EQ(uci_elo, UCI_ELO_DEFAULT);
 }
+
+// UCI_ShowWDL takes the check words, keeps its value on any other, and is off again after uci.
+TEST(SetOption, ShowWdl) {
+    struct Case {
+        const char *line;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {"setoption name UCI_ShowWDL value true", false, true},
+        {"setoption name UCI_ShowWDL value no", true, false},
+        {"setoption name UCI_ShowWDL value on", false, false},
+        {"setoption name UCI_ShowWDL value maybe", true, true},
+        {"setoption name UCI_ShowWDL value", true, true},
+        {"setoption name uci_showwdl value true", false, false},
+    };
+    for (const auto &c : cases) {
+        uci_defaults();
+        show_wdl = c.before;
+        dispatch(c.line);
+        EXPECT_EQ(show_wdl, c.after) << c.line;
+    }
+    dispatch("setoption name UCI_ShowWDL value true");
+    uci_defaults();
+    EXPECT_FALSE(show_wdl);
+}

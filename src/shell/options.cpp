@@ -18,6 +18,7 @@ int32_t blitz_time_factor = BLITZ_FACTOR_DEFAULT;
 int32_t multi_pv = MULTI_PV_DEFAULT;
 int32_t move_overhead_ms = MOVE_OVERHEAD_DEFAULT_MS;
 bool uci_chess960 = false;
+bool show_wdl = false;
 // 0 until the first uci asks the system.
 int32_t processor_count = 0;
 
@@ -30,6 +31,7 @@ void reset_uci_options() {
     uci_chess960 = false;
     limit_strength = false;
     uci_elo = UCI_ELO_DEFAULT;
+    show_wdl = false;
 }
 
 namespace {
@@ -118,6 +120,8 @@ void handle_setoption(char *line) {
         set_check(limit_strength, value);
     else if (!std::strcmp(name, "UCI_Elo"))
         uci_elo = spin_value(value, UCI_ELO_MIN, UCI_ELO_MAX);
+    else if (!std::strcmp(name, "UCI_ShowWDL"))
+        set_check(show_wdl, value);
 }
 
 } // namespace zephalin

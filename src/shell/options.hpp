@@ -26,6 +26,8 @@ extern int32_t move_overhead_ms;
 // UCI_Chess960: castling fields are read in the Shredder and X-FEN forms, and castlings are written and
 // read as the king taking its own rook. Off after every uci.
 extern bool uci_chess960;
+// UCI_ShowWDL: every scored info line also gives the win, draw and loss chances. Off after every uci.
+extern bool show_wdl;
 // The processor count the system reported at the last uci; 0 before the first.
 extern int32_t processor_count;
 

@@ -16,6 +16,7 @@
 #include "shell/position.hpp"
 #include "shell/root.hpp"
 #include "shell/threads.hpp"
+#include "shell/wdl.hpp"
 
 namespace zephalin {
 
@@ -31,9 +32,6 @@ constexpr int PV_WALK_MAX_KEYS = 250;
 constexpr int PV_WALK_KEY_SLOTS = 256;
 // Six characters per move ("e7e8q ") for every position of the walk plus the first move, with room to spare.
 constexpr int PV_TEXT_SIZE = 2048;
-
-// Scores beyond it are reported as moves to mate.
-constexpr int MATE_REPORT_BOUND = 28976;
 
 // Processor load per mille of the whole machine. Before the first uci the processor count is still 0;
 // the count the system reports stands in for it then, so that the figure stays meaningful.
@@ -56,6 +54,19 @@ const PvEntry *pv_table_find(uint64_t key) {
     for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
         if (bucket[i].key == key) return &bucket[i];
     return nullptr;
+}
+
+// The score, its bound word and, with UCI_ShowWDL, the chances "wdl W D L" after them. Without the
+// chances an exact score is followed by the empty bound and its space, as it always has been.
+constexpr int SCORE_FIELD_SIZE = SCORE_TEXT_SIZE + 48;
+void score_with_bound(char *field, const char *score_words, const char *bound, int score) {
+    if (!show_wdl) {
+        std::snprintf(field, SCORE_FIELD_SIZE, "%s %s", score_words, bound);
+        return;
+    }
+    const WdlChances c = wdl_chances(score, material_left(board));
+    std::snprintf(field, SCORE_FIELD_SIZE, "%s%s%s wdl %d %d %d", score_words, *bound ? " " : "", bound,
+                  c.win, c.draw, c.loss);
 }
 
 // Appends the text of a move and a space.
@@ -169,10 +180,11 @@ void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, in
     char line_number[32] = "";
     if (index > 0) std::snprintf(line_number, sizeof line_number, " multipv %d", index);
     char score_buffer[SCORE_TEXT_SIZE];
-    emit("info depth %d seldepth %d%s score %s %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64
-         "%s pv %s\n",
-         depth / 2, seldepth, line_number, score_text(score, score_buffer), bound_text(alpha, score, beta),
-         static_cast<uint64_t>(ms), nodes, static_cast<uint64_t>(nps * 1000), load_field, pv);
+    char score_field[SCORE_FIELD_SIZE];
+    score_with_bound(score_field, score_text(score, score_buffer), bound_text(alpha, score, beta), score);
+    emit("info depth %d seldepth %d%s score %s time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "%s pv %s\n",
+         depth / 2, seldepth, line_number, score_field, static_cast<uint64_t>(ms), nodes,
+         static_cast<uint64_t>(nps * 1000), load_field, pv);
 }
 
 void print_best_move() {

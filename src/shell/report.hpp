@@ -9,6 +9,9 @@ namespace zephalin {
 constexpr int MOVE_TEXT_SIZE = 8;
 constexpr int SCORE_TEXT_SIZE = 24;
 
+// Scores beyond it are reported as moves to mate.
+constexpr int MATE_REPORT_BOUND = 28976;
+
 // The second move of the latest principal variation with at least two moves; 0 = none.
 extern uint32_t ponder_move;
 // Set by every go: the first principal-variation line after 200 ms carries the processor load.

@@ -106,6 +106,7 @@ void print_uci_identity() {
     emit("option name UCI_LimitStrength type check default false\n");
     emit("option name UCI_Elo type spin default %d min %d max %d\n", UCI_ELO_DEFAULT, UCI_ELO_MIN,
          UCI_ELO_MAX);
+    emit("option name UCI_ShowWDL type check default false\n");
     emit("uciok\n");
 }
 

@@ -47,6 +47,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "option name UCI_Chess960 type check default false",
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1500 min 800 max 2360",
+        "option name UCI_ShowWDL type check default false",
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());
