@@ -321,4 +321,4 @@ function fitAll(games) {
     return out.join("\n") + "\n";
 }
 
-module.exports = { fitAll, predict, perMille };
+module.exports = { fitAll, fitStage, predict, perMille };
