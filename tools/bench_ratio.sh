@@ -15,7 +15,7 @@ if [[ ! -x $ethereal ]]; then
     echo "bench_ratio: ethereal-chess not installed (apt-get install -y ethereal-chess)" >&2
     exit 2
 fi
-ours=$("$bench" bench $depth | tail -n 1)
+ours=$("$bench" bench $depth | grep "^bench: nodes" | tail -n 1)
 theirs=$("$ethereal" bench 2>&1 | grep -E '^NPS *:' | tail -n 1)
 ours_nps=$(sed -nE 's/^bench: nodes [0-9]+ time [0-9]+ nps ([0-9]+)$/\1/p' <<<"$ours")
 theirs_nps=$(sed -nE 's/^NPS *: *([0-9]+).*/\1/p' <<<"$theirs")

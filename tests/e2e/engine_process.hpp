@@ -51,19 +51,27 @@ class EngineProcess {
 
     // Starts the engine at path (by default the one this build made) and reads past its banner,
     // which ends with an empty line.
-    explicit EngineProcess(const char *path = engine_path(), bool skip_banner = true) {
+    explicit EngineProcess(const char *path = engine_path(), bool skip_banner = true)
+        : EngineProcess(path, {}, skip_banner, false) {}
+
+    // Starts the engine with the words of args on its command line; with capture_errors its standard
+    // error is kept for read_errors() instead of going to the test's.
+    EngineProcess(const char *path, const std::vector<std::string> &args, bool skip_banner,
+                  bool capture_errors) {
         signal(SIGPIPE, SIG_IGN); // a write to an engine that has ended must fail, not kill the test
-        int to_engine[2], from_engine[2];
-        if (pipe(to_engine) != 0 || pipe(from_engine) != 0) return;
+        std::vector<char *> argv = {const_cast<char *>(path)};
+        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        int to_engine[2], from_engine[2], errors[2] = {-1, -1};
+        if (pipe(to_engine) != 0 || pipe(from_engine) != 0 || (capture_errors && pipe(errors) != 0)) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(to_engine[0], 0);
             dup2(from_engine[1], 1);
-            close(to_engine[0]);
-            close(to_engine[1]);
-            close(from_engine[0]);
-            close(from_engine[1]);
-            execl(path, path, static_cast<char *>(nullptr));
+            if (capture_errors) dup2(errors[1], 2);
+            for (int fd : {to_engine[0], to_engine[1], from_engine[0], from_engine[1], errors[0], errors[1]})
+                if (fd >= 0) close(fd);
+            execv(path, argv.data());
             _exit(127);
         }
         close(to_engine[0]);
@@ -72,6 +80,11 @@ class EngineProcess {
         output_ = from_engine[0];
         fcntl(input_, F_SETFD, FD_CLOEXEC);
         fcntl(output_, F_SETFD, FD_CLOEXEC);
+        if (capture_errors) {
+            close(errors[1]);
+            errors_ = errors[0];
+            fcntl(errors_, F_SETFD, FD_CLOEXEC);
+        }
         if (skip_banner) read_until("");
     }
 
@@ -81,6 +94,7 @@ class EngineProcess {
     ~EngineProcess() {
         close_input();
         if (output_ >= 0) close(output_);
+        if (errors_ >= 0) close(errors_);
         if (pid_ > 0 && !exit_status_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -161,6 +175,41 @@ class EngineProcess {
     }
     bool timed_out() const { return timed_out_; }
 
+    // Every line until the engine closes its output; timed_out() is true when it had not within the timeout.
+    std::vector<std::string> read_to_end(int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        std::vector<std::string> lines;
+        int64_t deadline = steady_ms() + timeout_ms;
+        for (;;) {
+            int64_t left = deadline - steady_ms();
+            auto line = read_line(left > 0 ? static_cast<int>(left) : 0);
+            if (!line) break;
+            lines.push_back(*line);
+        }
+        timed_out_ = !eof_;
+        return lines;
+    }
+
+    // What the engine wrote to its standard error (started with capture_errors) until it closed it, or
+    // until the timeout.
+    std::string read_errors(int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        std::string text;
+        int64_t deadline = steady_ms() + timeout_ms;
+        while (errors_ >= 0) {
+            int64_t left = deadline - steady_ms();
+            if (left <= 0) break;
+            pollfd fd{errors_, POLLIN, 0};
+            int ready = poll(&fd, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            char chunk[4096];
+            ssize_t n = read(errors_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(chunk, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
     // Sends isready and returns the lines that came before "readyok" (empty when the engine was silent).
     // Because the engine answers in order, this shows what the earlier commands printed without waiting
     // on a timer. Sets timed_out() when "readyok" never came.
@@ -192,7 +241,7 @@ class EngineProcess {
 
   private:
     pid_t pid_ = -1;
-    int input_ = -1, output_ = -1;
+    int input_ = -1, output_ = -1, errors_ = -1;
     bool eof_ = false, timed_out_ = false;
     std::string pending_;
     std::optional<int> exit_status_;
