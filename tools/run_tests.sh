@@ -5,16 +5,18 @@
 #  2. release: the release build with every CTest (unit, end-to-end, bench signature, package, matches);
 #  3. release without GoogleTest: the first command of the README on a machine without the test library
 #     (a scratch build that leaves the tests out, builds the engine and starts it);
-#  4. the three Windows programs, cross-built with mingw-w64, with their tests under Wine;
-#  5. the Windows archive: built from those programs, unpacked, its contents checked and each program run
+#  4. makefile: make -j EXE=NAME as testing frameworks run it, in a fresh copy of the tree, with g++ and
+#     with clang++, each program's bench giving the signature;
+#  5. the three Windows programs, cross-built with mingw-w64, with their tests under Wine;
+#  6. the Windows archive: built from those programs, unpacked, its contents checked and each program run
 #     from it under Wine;
-#  6. reproducible builds: the commit built twice in two scratch directories (the engines, the package
+#  7. reproducible builds: the commit built twice in two scratch directories (the engines, the package
 #     and the archive, no tests), which must give the same files byte for byte;
-#  7. sanitize: the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the
+#  8. sanitize: the same build under AddressSanitizer and UndefinedBehaviorSanitizer, every CTest but the
 #     matches (a sanitized engine is too slow for a real clock);
-#  8. threads under ThreadSanitizer: the engine built with it runs the threaded end-to-end searches and
+#  9. threads under ThreadSanitizer: the engine built with it runs the threaded end-to-end searches and
 #     a threaded bench, and must report no data race;
-#  9. fuzz: a bounded run of the command fuzzer.
+# 10. fuzz: a bounded run of the command fuzzer.
 # A stage stops at its first failing command; the stages after it still run. The output ends with one
 # line per stage and "N passed, M failed"; the exit status is 1 when any stage failed.
 set -uo pipefail
@@ -62,6 +64,7 @@ build_and_test() {
 install_stage() { run bash tools/run_proof.sh install; }
 release_stage() { build_and_test release; }
 no_gtest_stage() { run bash tools/check_build_without_gtest.sh build/no-gtest; }
+makefile_stage() { JOBS=$jobs run bash tools/check_makefile.sh; }
 # The Windows programs' end-to-end and bench tests drive the release build's test binary and bench, so
 # they come after it.
 windows_stage() { build_and_test "$1"; }
@@ -102,6 +105,7 @@ stage() {
 stage install install_stage
 stage release release_stage
 stage "release without GoogleTest" no_gtest_stage
+stage "makefile, g++ and clang++" makefile_stage
 for preset in windows-x64 windows-w32 windows-w32-nosse2; do
     stage "$preset" windows_stage "$preset"
 done
