@@ -4,6 +4,7 @@
 
 #include "board/attacks.hpp"
 #include "board/keys.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -17,13 +18,13 @@ uint64_t squares(std::initializer_list<int> list) {
 
 // Puts an occupancy into the board's four bit orders, keeping the rest of the board as it is.
 void put_occupancy(uint64_t occupied) {
-    board.occupied = occupied;
-    board.occupied_file = board.occupied_diag_h1a8 = board.occupied_diag_a1h8 = 0;
+    t.board.occupied = occupied;
+    t.board.occupied_file = t.board.occupied_diag_h1a8 = t.board.occupied_diag_a1h8 = 0;
     for (uint64_t b = occupied; b; b &= b - 1) {
         int sq = lowest_square(b);
-        board.occupied_file |= file_bit[sq];
-        board.occupied_diag_h1a8 |= diag_h1a8_bit[sq];
-        board.occupied_diag_a1h8 |= diag_a1h8_bit[sq];
+        t.board.occupied_file |= file_bit[sq];
+        t.board.occupied_diag_h1a8 |= diag_h1a8_bit[sq];
+        t.board.occupied_diag_a1h8 |= diag_a1h8_bit[sq];
     }
 }
 
@@ -41,9 +42,9 @@ class AttackTables : public ::testing::Test {
   protected:
     void SetUp() override {
         init_attack_tables();
-        saved_ = board;
+        saved_ = t.board;
     }
-    void TearDown() override { board = saved_; }
+    void TearDown() override { t.board = saved_; }
     Board saved_;
 };
 
@@ -86,13 +87,15 @@ TEST_F(AttackTables, SlidingLookUpsEqualARayWalk) {
         if (round % 3 == 2) occupied &= random();
         put_occupancy(occupied);
         for (int sq = 0; sq < 64; ++sq) {
-            ASSERT_EQ(attacks_on_rank(sq), slow_ray(sq, 1, 0, occupied) | slow_ray(sq, -1, 0, occupied))
+            ASSERT_EQ(attacks_on_rank(t, sq), slow_ray(sq, 1, 0, occupied) | slow_ray(sq, -1, 0, occupied))
                 << sq << " " << occupied;
-            ASSERT_EQ(attacks_on_file(sq), slow_ray(sq, 0, 1, occupied) | slow_ray(sq, 0, -1, occupied))
+            ASSERT_EQ(attacks_on_file(t, sq), slow_ray(sq, 0, 1, occupied) | slow_ray(sq, 0, -1, occupied))
                 << sq << " " << occupied;
-            ASSERT_EQ(attacks_on_diag_h1a8(sq), slow_ray(sq, 1, -1, occupied) | slow_ray(sq, -1, 1, occupied))
+            ASSERT_EQ(attacks_on_diag_h1a8(t, sq),
+                      slow_ray(sq, 1, -1, occupied) | slow_ray(sq, -1, 1, occupied))
                 << sq << " " << occupied;
-            ASSERT_EQ(attacks_on_diag_a1h8(sq), slow_ray(sq, 1, 1, occupied) | slow_ray(sq, -1, -1, occupied))
+            ASSERT_EQ(attacks_on_diag_a1h8(t, sq),
+                      slow_ray(sq, 1, 1, occupied) | slow_ray(sq, -1, -1, occupied))
                 << sq << " " << occupied;
         }
     }
@@ -100,15 +103,15 @@ TEST_F(AttackTables, SlidingLookUpsEqualARayWalk) {
 
 TEST_F(AttackTables, RookAndBishopReferenceLookUps) {
     put_occupancy(bit_of(A1));
-    EXPECT_EQ(rook_attacks(A1), squares({B1, C1, D1, E1, F1, G1, H1, A2, A3, A4, A5, A6, A7, A8}));
+    EXPECT_EQ(rook_attacks(t, A1), squares({B1, C1, D1, E1, F1, G1, H1, A2, A3, A4, A5, A6, A7, A8}));
     put_occupancy(squares({A1, D1}));
-    EXPECT_EQ(attacks_on_rank(A1), squares({B1, C1, D1}));
-    EXPECT_EQ(queen_attacks(A1), squares({B1, C1, D1, A2, A3, A4, A5, A6, A7, A8}) | (diagonal_lines[A1]));
+    EXPECT_EQ(attacks_on_rank(t, A1), squares({B1, C1, D1}));
+    EXPECT_EQ(queen_attacks(t, A1), squares({B1, C1, D1, A2, A3, A4, A5, A6, A7, A8}) | (diagonal_lines[A1]));
     // h8 is a line of one square on the file + rank diagonal, whatever the occupancy.
     for (uint64_t occupied : {uint64_t{0}, ALL_SQUARES, squares({H8, G7, A8, H1})}) {
         put_occupancy(occupied);
-        EXPECT_EQ(attacks_on_diag_h1a8(H8), 0u);
-        EXPECT_EQ(attacks_on_diag_h1a8(A1), 0u);
+        EXPECT_EQ(attacks_on_diag_h1a8(t, H8), 0u);
+        EXPECT_EQ(attacks_on_diag_h1a8(t, A1), 0u);
     }
 }
 

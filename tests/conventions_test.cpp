@@ -5,6 +5,7 @@
 #include "search/conventions.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -43,10 +44,10 @@ TEST(SearchConventions, HistoryMovesByDepthOver256OfTheDistance) {
 namespace {
 
 struct SearchPositions : ::testing::Test {
-    void SetUp() override { init_engine_tables(); }
+    void SetUp() override { init_engine_tables(t); }
 };
 
-void play(const char *text) { play_move(move_from_text(text)); }
+void play(const char *text) { play_move(t, move_from_text(t, text)); }
 
 void play_line(const char *line) {
     char word[5] = {};
@@ -77,82 +78,82 @@ TEST_F(SearchPositions, RepetitionOfTheSameSideToMove) {
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "h1h2 e8d8 h2h1 d8e8 h1h2", true},
     };
     for (const Case &c : cases) {
-        set_position_from_fen(c.fen);
+        set_position_from_fen(t, c.fen);
         play_line(c.moves);
-        EXPECT_EQ(repetition(), c.repeated) << c.moves;
+        EXPECT_EQ(repetition(t), c.repeated) << c.moves;
     }
 }
 
 TEST_F(SearchPositions, FiftyMoveCountAbove99IsADraw) {
-    set_position_from_fen("4k3/8/8/8/8/8/8/4K2R w - - 99 80");
-    EXPECT_FALSE(fifty_move_draw());
+    set_position_from_fen(t, "4k3/8/8/8/8/8/8/4K2R w - - 99 80");
+    EXPECT_FALSE(fifty_move_draw(t));
     play("h1h2");
-    EXPECT_TRUE(fifty_move_draw());
+    EXPECT_TRUE(fifty_move_draw(t));
 }
 
 TEST_F(SearchPositions, NullMovePassesAndIsTakenBack) {
     // Black has just double-stepped next to a White pawn: there is an en passant square to drop.
-    set_position_from_fen("4k3/8/8/3pP3/8/8/8/R3K3 w - d6 0 2");
-    PlyState &parent = *board.state;
+    set_position_from_fen(t, "4k3/8/8/3pP3/8/8/8/R3K3 w - d6 0 2");
+    PlyState &parent = *t.board.state;
     parent.eval = 40;
     parent.flags = FLAG_WHITE_PIECES | FLAG_BLACK_PIECES | FLAG_KBNK;
-    (board.state + 1)->white_checkers = bit_of(E1); // left by an earlier visit of the slot
+    (t.board.state + 1)->white_checkers = bit_of(E1); // left by an earlier visit of the slot
     const PlyState before = parent;
-    const int top = board.key_history_top;
-    const uint64_t nulls = null_move_count;
+    const int top = t.board.key_history_top;
+    const uint64_t nulls = t.null_move_count;
     ASSERT_EQ(parent.ep_square, D6);
 
-    null_move_make();
-    const PlyState &child = *board.state;
+    null_move_make(t);
+    const PlyState &child = *t.board.state;
     EXPECT_EQ(&child, &parent + 1);
-    EXPECT_EQ(board.white_to_move, 0);
+    EXPECT_EQ(t.board.white_to_move, 0);
     EXPECT_EQ(child.key, before.key ^ side_key ^ en_passant_keys[D6 & 7]);
     EXPECT_EQ(child.ep_square, 0);
     EXPECT_EQ(child.reversible, before.reversible + 1);
     EXPECT_EQ(child.flags, FLAG_KBNK); // no null move follows, for either side
-    EXPECT_FALSE(side_has_piece<Black>());
+    EXPECT_FALSE(side_has_piece<Black>(t));
     EXPECT_EQ(child.eval, -45);
     EXPECT_EQ(child.move, 0);
     EXPECT_EQ(child.white_checkers, 0u);
     EXPECT_EQ(child.black_checkers, 0u);
     EXPECT_EQ(child.pawn_key, before.pawn_key);
-    EXPECT_EQ(board.key_history_top, top + 1);
-    EXPECT_EQ(board.key_history[top + 1], child.key);
-    EXPECT_EQ(null_move_count, nulls + 1);
+    EXPECT_EQ(t.board.key_history_top, top + 1);
+    EXPECT_EQ(t.board.key_history[top + 1], child.key);
+    EXPECT_EQ(t.null_move_count, nulls + 1);
 
-    null_move_undo();
-    EXPECT_EQ(board.state, &parent);
-    EXPECT_EQ(board.white_to_move, 1);
-    EXPECT_EQ(board.key_history_top, top);
+    null_move_undo(t);
+    EXPECT_EQ(t.board.state, &parent);
+    EXPECT_EQ(t.board.white_to_move, 1);
+    EXPECT_EQ(t.board.key_history_top, top);
     EXPECT_EQ(parent.flags, before.flags);
     EXPECT_EQ(parent.key, before.key);
 }
 
 TEST_F(SearchPositions, MoveBackRule) {
-    set_position_from_fen(START_FEN);
+    set_position_from_fen(t, START_FEN);
     play_line("g1f3 g8f6");
-    const Move back = move_from_text("f3g1");
-    EXPECT_TRUE(move_back(back, 1));
-    EXPECT_FALSE(move_back(back, 0));                   // the bound must be at least 1
-    EXPECT_FALSE(move_back(move_from_text("f3e5"), 1)); // another square
-    set_position_from_fen(START_FEN);
+    const Move back = move_from_text(t, "f3g1");
+    EXPECT_TRUE(move_back(t, back, 1));
+    EXPECT_FALSE(move_back(t, back, 0));                      // the bound must be at least 1
+    EXPECT_FALSE(move_back(t, move_from_text(t, "f3e5"), 1)); // another square
+    set_position_from_fen(t, START_FEN);
     play_line("g1f3 e7e5"); // the clock was reset: no rule
-    EXPECT_FALSE(move_back(back, 1));
-    set_position_from_fen("4k3/8/8/8/8/8/6p1/4K2R w - - 0 1");
+    EXPECT_FALSE(move_back(t, back, 1));
+    set_position_from_fen(t, "4k3/8/8/8/8/8/6p1/4K2R w - - 0 1");
     play_line("h1h3 e8d8");
-    EXPECT_TRUE(move_back(move_from_text("h3h1"), 5));
-    set_position_from_fen("4k3/8/8/8/8/6n1/8/4K2R w - - 0 1");
+    EXPECT_TRUE(move_back(t, move_from_text(t, "h3h1"), 5));
+    set_position_from_fen(t, "4k3/8/8/8/8/6n1/8/4K2R w - - 0 1");
     play_line("h1h2 g3h1");
-    EXPECT_FALSE(move_back(move_from_text("h2h1"), 5)); // going back would capture
+    EXPECT_FALSE(move_back(t, move_from_text(t, "h2h1"), 5)); // going back would capture
 }
 
 TEST_F(SearchPositions, KillerUpdateShiftsOnlyANewMove) {
-    set_position_from_fen(START_FEN);
-    board.state->killer1 = board.state->killer2 = 0;
-    killer_update(0x0123);
-    killer_update(0x0456 | 0x12340000); // ordering bits are not part of a killer
-    EXPECT_EQ(board.state->killer1, 0x0456);
-    EXPECT_EQ(board.state->killer2, 0x0123);
-    killer_update(0x0456);
-    EXPECT_EQ(board.state->killer2, 0x0123);
+    set_position_from_fen(t, START_FEN);
+    t.board.state->killer1 = t.board.state->killer2 = 0;
+    killer_update(t, 0x0123);
+    killer_update(t, 0x0456 | 0x12340000); // ordering bits are not part of a killer
+    EXPECT_EQ(t.board.state->killer1, 0x0456);
+    EXPECT_EQ(t.board.state->killer2, 0x0123);
+    killer_update(t, 0x0456);
+    EXPECT_EQ(t.board.state->killer2, 0x0123);
 }

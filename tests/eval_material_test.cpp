@@ -3,6 +3,7 @@
 #include "eval/material.hpp"
 #include "eval_test_setup.hpp"
 #include "shell/position.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -109,12 +110,12 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
     };
     for (const Case &c : cases) {
         eval_test::set_fen(c.placement);
-        EXPECT_EQ(material_fallback(), c.value) << c.placement;
-        EXPECT_EQ(material_fits_index(), c.fits) << c.placement;
-        EXPECT_EQ((board.state->material & MATERIAL_IRREGULAR) != 0, !c.fits) << c.placement;
+        EXPECT_EQ(material_fallback(t), c.value) << c.placement;
+        EXPECT_EQ(material_fits_index(t), c.fits) << c.placement;
+        EXPECT_EQ((t.board.state->material & MATERIAL_IRREGULAR) != 0, !c.fits) << c.placement;
         // The evaluation's one-pass form answers both questions alike.
         int32_t fallback = 12345;
-        EXPECT_EQ(material_outside_index(fallback), !c.fits) << c.placement;
+        EXPECT_EQ(material_outside_index(t, fallback), !c.fits) << c.placement;
         EXPECT_EQ(fallback, c.fits ? 12345 : c.value) << c.placement;
     }
 }
@@ -122,13 +123,13 @@ TEST(MaterialCounts, FallbackCountsTheBitboards) {
 // A second queen leaves the index; once it is taken the index describes the material exactly again.
 TEST(MaterialCounts, IndexIsRightAgainWhenTheExtraQueenGoes) {
     eval_test::set_fen("3qk3/1P6/8/8/8/8/8/Q3K3 w - - 0 1");
-    play_move(make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN));
-    EXPECT_TRUE(board.state->material & MATERIAL_IRREGULAR);
-    EXPECT_FALSE(material_fits_index());
-    EXPECT_EQ(material_fallback(), 975);
-    play_move(make_move_word(D8, B8));
-    EXPECT_TRUE(material_fits_index());
+    play_move(t, make_move_word(B7, B8, MOVE_KIND_PROMO_QUEEN));
+    EXPECT_TRUE(t.board.state->material & MATERIAL_IRREGULAR);
+    EXPECT_FALSE(material_fits_index(t));
+    EXPECT_EQ(material_fallback(t), 975);
+    play_move(t, make_move_word(D8, B8));
+    EXPECT_TRUE(material_fits_index(t));
     const Config queens{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(material_index(board.state->material), queens.index());
+    EXPECT_EQ(material_index(t.board.state->material), queens.index());
     EXPECT_EQ(material_table[queens.index()].flags, FLAG_WHITE_PIECES | FLAG_BLACK_PIECES | ENDING_QUEENS);
 }

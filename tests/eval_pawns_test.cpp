@@ -7,6 +7,7 @@
 #include "eval/pawns.hpp"
 #include "eval_test_setup.hpp"
 #include "test_position.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -16,7 +17,7 @@ PawnEntry pawn_entry_of(const char *fen) {
     eval_test::set_fen(fen);
     PawnEntry e{};
     e.spare = 0xA5;
-    evaluate_pawns(e);
+    evaluate_pawns(t, e);
     return e;
 }
 
@@ -26,7 +27,7 @@ std::pair<int, int> halves(PackedScore s) { return {opening(s), endgame(s)}; }
 
 TEST(PawnStructure, StartPosition) {
     PawnEntry e = pawn_entry_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_EQ(e.key, board.state->pawn_key);
+    EXPECT_EQ(e.key, t.board.state->pawn_key);
     EXPECT_EQ(e.white_light_pawns, 6);
     EXPECT_EQ(e.white_dark_pawns, 6);
     EXPECT_EQ(e.black_light_pawns, 6);
@@ -89,8 +90,8 @@ TEST(PawnStructure, Shelters) {
     };
     for (const Case &c : cases) {
         eval_test::set_fen(c.fen);
-        EXPECT_EQ(shelter_white(c.white_king), c.white_penalty) << c.fen;
-        EXPECT_EQ(shelter_black(c.black_king), c.black_penalty) << c.fen;
+        EXPECT_EQ(shelter_white(t, c.white_king), c.white_penalty) << c.fen;
+        EXPECT_EQ(shelter_black(t, c.black_king), c.black_penalty) << c.fen;
     }
 }
 
@@ -99,8 +100,8 @@ TEST(PawnStructure, CastlingSquareShelterCountsWhenClearlyBetter) {
     PawnEntry kept = pawn_entry_of("4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1");
     PawnEntry lost = pawn_entry_of("4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1");
     EXPECT_EQ(halves(kept.white_shelter), std::make_pair(40, 0));
-    EXPECT_EQ(halves(lost.white_shelter), std::make_pair(shelter_white(E1), 0));
-    EXPECT_GT(shelter_white(E1), 40);
+    EXPECT_EQ(halves(lost.white_shelter), std::make_pair(shelter_white(t, E1), 0));
+    EXPECT_GT(shelter_white(t, E1), 40);
 }
 
 // The colour-flipped position gives the mirrored entry.
@@ -134,14 +135,14 @@ TEST(PawnStructure, MirroredPositionsGiveMirroredEntries) {
 // zeroes it, so no entry matches a real pawn key before it is computed.
 TEST(PawnHash, EntryByLowKeyBitsAndZeroedAtStartUp) {
     eval_test::set_fen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    const uint64_t key = board.state->pawn_key;
-    PawnEntry &e = pawn_hash_entry(key);
-    EXPECT_EQ(&e, &pawn_hash[key & 0xFFFF]);
-    EXPECT_EQ(&pawn_hash_entry(key ^ 0x10000), &e); // higher bits only tell entries apart
-    evaluate_pawns(e);
+    const uint64_t key = t.board.state->pawn_key;
+    PawnEntry &e = pawn_hash_entry(t, key);
+    EXPECT_EQ(&e, &t.pawn_hash[key & 0xFFFF]);
+    EXPECT_EQ(&pawn_hash_entry(t, key ^ 0x10000), &e); // higher bits only tell entries apart
+    evaluate_pawns(t, e);
     EXPECT_EQ(e.key, key);
-    init_pawn_hash();
+    init_pawn_hash(t);
     EXPECT_EQ(e.key, 0u);
     EXPECT_EQ(e.score, 0);
-    EXPECT_EQ(sizeof pawn_hash / sizeof pawn_hash[0], 65536u);
+    EXPECT_EQ(sizeof t.pawn_hash / sizeof t.pawn_hash[0], 65536u);
 }

@@ -12,6 +12,7 @@
 #include "eval/pieces.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -27,18 +28,18 @@ struct Terms {
 // attack sets.
 Terms walk_pieces(const char *fen) {
     testing::internal::CaptureStdout();
-    set_position_from_fen(fen);
+    set_position_from_fen(t, fen);
     testing::internal::GetCapturedStdout();
-    Terms t;
-    PawnEntry &entry = pawn_hash_entry(board.state->pawn_key);
-    if (entry.key != board.state->pawn_key) evaluate_pawns(entry);
-    t.pawns = &entry;
-    init_eval_work(t.work);
-    t.white_pieces = evaluate_pieces<White>(t.work, entry);
-    t.black_pieces = evaluate_pieces<Black>(t.work, entry);
-    t.work.attacks[White] |= t.work.king_zone[White];
-    t.work.attacks[Black] |= t.work.king_zone[Black];
-    return t;
+    Terms terms;
+    PawnEntry &entry = pawn_hash_entry(t, t.board.state->pawn_key);
+    if (entry.key != t.board.state->pawn_key) evaluate_pawns(t, entry);
+    terms.pawns = &entry;
+    init_eval_work(t, terms.work);
+    terms.white_pieces = evaluate_pieces<White>(t, terms.work, entry);
+    terms.black_pieces = evaluate_pieces<Black>(t, terms.work, entry);
+    terms.work.attacks[White] |= terms.work.king_zone[White];
+    terms.work.attacks[Black] |= terms.work.king_zone[Black];
+    return terms;
 }
 
 struct TermCase {
@@ -55,8 +56,8 @@ void expect_score(PackedScore s, const TermCase &c) {
 class EvalTerms : public testing::Test {
   protected:
     void SetUp() override {
-        init_engine_tables();
-        new_game();
+        init_engine_tables(t);
+        new_game(t);
     }
 };
 
@@ -94,10 +95,10 @@ TEST_F(EvalTerms, XrayBlockers) {
         {"7k/8/8/8/3R4/8/8/B6K w - - 0 1", bit_of(D4), D4, A1},   // the own rook on the bishop's line
     };
     for (const Case &c : cases) {
-        const Terms t = walk_pieces(c.fen);
-        EXPECT_EQ(t.work.xray_blockers[White], c.white_blockers) << c.fen;
+        const Terms terms = walk_pieces(c.fen);
+        EXPECT_EQ(terms.work.xray_blockers[White], c.white_blockers) << c.fen;
         if (c.pin_square >= 0) {
-            EXPECT_EQ(pin_source_white[c.pin_square], c.source) << c.fen;
+            EXPECT_EQ(t.pin_source_white[c.pin_square], c.source) << c.fen;
         }
     }
     // A Black bishop looking through a White rook at the White king earns Black (15, 25); mirrored from
@@ -126,16 +127,16 @@ TEST_F(EvalTerms, KingSafety) {
         {"edge-file king, pawn", "7k/8/6p1/8/8/6R1/8/4K3 w - - 0 1", 0, 5},
     };
     for (const TermCase &c : cases) {
-        const Terms t = walk_pieces(c.fen);
-        expect_score(evaluate_king<White>(t.work, *t.pawns), c);
+        const Terms terms = walk_pieces(c.fen);
+        expect_score(evaluate_king<White>(t, terms.work, *terms.pawns), c);
     }
 
     // Two rooks shut in on the first rank: the one on the lower file is looked at, for Black as for White
     // (g8 here, whose file holds no pawn, not h8 in front of the h4 pawn).
     const Terms black = walk_pieces("5krr/8/8/8/7p/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(evaluate_king<Black>(black.work, *black.pawns), 0);
+    EXPECT_EQ(evaluate_king<Black>(t, black.work, *black.pawns), 0);
     const Terms white = walk_pieces("4k3/8/8/7P/8/8/8/5KRR w - - 0 1");
-    EXPECT_EQ(evaluate_king<White>(white.work, *white.pawns), 0);
+    EXPECT_EQ(evaluate_king<White>(t, white.work, *white.pawns), 0);
 
     // Danger by the attacker tally: scale[count] * weight / 8, the scale flat from eight attackers on.
     struct Danger {
@@ -157,7 +158,7 @@ TEST_F(EvalTerms, PassedPawns) {
         {"free passer", "8/8/P7/8/8/8/1k5K/8 w - - 0 1", 3 + 3 + 15 + 10, 5 + 5 + 30 + 20},
     };
     for (const TermCase &c : cases) {
-        const Terms t = walk_pieces(c.fen);
-        expect_score(evaluate_passed_pawns<White>(t.work, *t.pawns, board.state->flags), c);
+        const Terms terms = walk_pieces(c.fen);
+        expect_score(evaluate_passed_pawns<White>(t, terms.work, *terms.pawns, t.board.state->flags), c);
     }
 }

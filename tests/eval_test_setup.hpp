@@ -7,6 +7,7 @@
 #include "eval/pawns.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 namespace zephalin::eval_test {
 
@@ -14,8 +15,8 @@ inline void init_tables() {
     static bool done = false;
     if (done) return;
     done = true;
-    init_pawn_hash();
-    init_engine_tables();
+    init_pawn_hash(t);
+    init_engine_tables(t);
     init_kpk_tables();
     init_unstoppable_pawn_sets();
 }
@@ -24,7 +25,7 @@ inline void init_tables() {
 inline void set_fen(const char *fen) {
     init_tables();
     ::testing::internal::CaptureStdout();
-    set_position_from_fen(fen);
+    set_position_from_fen(t, fen);
     ::testing::internal::GetCapturedStdout();
 }
 

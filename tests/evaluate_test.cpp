@@ -26,6 +26,7 @@
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -40,29 +41,29 @@ Move word(const char *text) {
 class Evaluation : public testing::Test {
   protected:
     void SetUp() override {
-        init_engine_tables();
-        new_game();
+        init_engine_tables(t);
+        new_game(t);
     }
 };
 
 // Sets up a FEN (quietly) and evaluates it in full with the unbounded window.
 const PlyState &evaluate_fen(const std::string &fen) {
     testing::internal::CaptureStdout();
-    set_position_from_fen(fen.c_str());
+    set_position_from_fen(t, fen.c_str());
     testing::internal::GetCapturedStdout();
-    clear_eval_cache();
-    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
-    return *board.state;
+    clear_eval_cache(t);
+    evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    return *t.board.state;
 }
 
 // Plays moves from the start position and evaluates the last position with the move that led to it.
 const PlyState &evaluate_line(std::initializer_list<const char *> moves, int32_t lower = -EVAL_UNBOUNDED,
                               int32_t upper = EVAL_UNBOUNDED) {
-    handle_position("startpos");
+    handle_position(t, "startpos");
     Move last = 0;
-    for (const char *text : moves) play_move(last = word(text));
-    evaluate(lower, upper, last);
-    return *board.state;
+    for (const char *text : moves) play_move(t, last = word(text));
+    evaluate(t, lower, upper, last);
+    return *t.board.state;
 }
 
 // The same position with the colours exchanged: ranks mirrored, piece colours, the side to move, the
@@ -104,13 +105,13 @@ void walk_moves(std::initializer_list<const char *> moves, int lazy_ply = -1) {
     int ply = 0;
     for (const char *text : moves) {
         const Move move = word(text);
-        play_move(move);
+        play_move(t, move);
         const bool lazy = ply++ == lazy_ply;
-        evaluate(lazy ? 100 : -EVAL_UNBOUNDED, lazy ? 200 : EVAL_UNBOUNDED, move);
+        evaluate(t, lazy ? 100 : -EVAL_UNBOUNDED, lazy ? 200 : EVAL_UNBOUNDED, move);
     }
 }
 void walk_line(std::initializer_list<const char *> moves, int lazy_ply = -1) {
-    handle_position("startpos");
+    handle_position(t, "startpos");
     walk_moves(moves, lazy_ply);
 }
 
@@ -154,7 +155,7 @@ TEST_F(Evaluation, ReferenceLines) {
 TEST_F(Evaluation, CacheHitReturnsStoredValueBeforeAnyEstimate) {
     const PlyState &full = evaluate_line({"e2e4"});
     const int stored = full.eval;
-    EXPECT_EQ(eval_cache[full.key & EVAL_CACHE_MASK],
+    EXPECT_EQ(t.eval_cache[full.key & EVAL_CACHE_MASK],
               (full.key & ~uint64_t{0xFFFF}) | static_cast<uint16_t>(stored));
 
     // A window far above the estimate would give a lazy value; the cached one comes first.
@@ -165,37 +166,37 @@ TEST_F(Evaluation, CacheHitReturnsStoredValueBeforeAnyEstimate) {
 
     // Without the entry the same window gives the estimate: the parent's positional value plus the
     // pawn's piece-square change (2 in the opening, 1 in the endgame, blended at phase 32).
-    clear_eval_cache();
+    clear_eval_cache(t);
     const PlyState &lazy = evaluate_line({"e2e4"}, 100, 200);
     EXPECT_EQ(lazy.eval, -2);
     EXPECT_EQ(lazy.positional, 2);
     EXPECT_EQ(lazy.lazy_count, 1);
     // An estimate stores nothing.
-    EXPECT_NE(eval_cache[lazy.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, lazy.key & ~uint64_t{0xFFFF});
+    EXPECT_NE(t.eval_cache[lazy.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, lazy.key & ~uint64_t{0xFFFF});
 }
 
 // Each estimate in a row widens the next one's margin by 16: after two estimates a value 20 outside the
 // window is evaluated in full, one 40 outside is estimated again.
 TEST_F(Evaluation, LazyMarginGrowsAlongTheLine) {
     for (int outside : {20, 40}) {
-        new_game();
-        handle_position("startpos");
-        play_move(word("e2e4"));
-        evaluate(100, 200, word("e2e4"));
-        play_move(word("e7e5"));
-        evaluate(100, 200, word("e7e5"));
-        ASSERT_EQ(board.state->lazy_count, 2);
+        new_game(t);
+        handle_position(t, "startpos");
+        play_move(t, word("e2e4"));
+        evaluate(t, 100, 200, word("e2e4"));
+        play_move(t, word("e7e5"));
+        evaluate(t, 100, 200, word("e7e5"));
+        ASSERT_EQ(t.board.state->lazy_count, 2);
         // Black to move after Nf3: the window is White's, the estimate the parent's value plus the
         // knight's piece-square change.
         const Move nf3 = word("g1f3");
         const int estimate =
-            board.state->positional +
+            t.board.state->positional +
             blend_phase(piece_square_table[W_KNIGHT][F3] - piece_square_table[W_KNIGHT][G1], 32);
-        play_move(nf3);
-        evaluate(estimate + outside, estimate + outside + 100, nf3);
-        EXPECT_EQ(board.state->lazy_count, outside > 32 ? 3 : 0) << outside;
+        play_move(t, nf3);
+        evaluate(t, estimate + outside, estimate + outside + 100, nf3);
+        EXPECT_EQ(t.board.state->lazy_count, outside > 32 ? 3 : 0) << outside;
         if (outside > 32) {
-            EXPECT_EQ(board.state->eval, -estimate); // material is level
+            EXPECT_EQ(t.board.state->eval, -estimate); // material is level
         }
     }
 }
@@ -207,7 +208,7 @@ TEST_F(Evaluation, UnboundedWindowsNeverEstimate) {
         int32_t lower, upper;
     };
     for (Window w : {Window{-EVAL_UNBOUNDED, EVAL_UNBOUNDED}, Window{INT32_MIN, INT32_MAX}}) {
-        clear_eval_cache();
+        clear_eval_cache(t);
         EXPECT_EQ(evaluate_line({"e2e4"}, w.lower, w.upper).lazy_count, 0);
         EXPECT_EQ(evaluate_line({"e2e4", "e7e5"}, w.lower, w.upper).lazy_count, 0);
         EXPECT_EQ(evaluate_line({"d2d4", "d7d5", "c2c4", "d5c4"}, w.lower, w.upper).lazy_count, 0);
@@ -229,7 +230,8 @@ TEST_F(Evaluation, IrregularMaterialAndMissingKings) {
     for (const Case &c : cases) {
         const PlyState &st = evaluate_fen(c.fen);
         EXPECT_EQ(st.flags, c.flags) << c.fen;
-        EXPECT_EQ(st.positional, (board.white_to_move ? st.eval : -st.eval) - material_fallback()) << c.fen;
+        EXPECT_EQ(st.positional, (t.board.white_to_move ? st.eval : -st.eval) - material_fallback(t))
+            << c.fen;
         const int value = st.eval;
         EXPECT_EQ(evaluate_fen(flip_fen(c.fen)).eval, value) << c.fen;
     }
@@ -241,30 +243,32 @@ TEST_F(Evaluation, IrregularMaterialAndMissingKings) {
 }
 
 TEST_F(Evaluation, GainTableUpdates) {
-    auto entry = [](PieceCode piece, const char *move) { return gain_table[gain_index(piece, word(move))]; };
+    auto entry = [](PieceCode piece, const char *move) {
+        return t.gain_table[gain_index(piece, word(move))];
+    };
     // A quiet move from a fully evaluated parent records the mover's positional gain.
     walk_line({"e2e4"});
     EXPECT_EQ(entry(W_PAWN, "e2e4"), 34);
     // The entry keeps the larger gain and otherwise decays by one (a new position command after a new
     // game would clear the table, so the line is walked from the board as it stands).
-    take_back_move(word("e2e4"));
+    take_back_move(t, word("e2e4"));
     walk_moves({"g1f3", "g8f6", "e2e4"});
-    const int gain = board.state->positional - board.state[-1].positional;
+    const int gain = t.board.state->positional - t.board.state[-1].positional;
     EXPECT_EQ(entry(W_PAWN, "e2e4"), gain > 34 ? gain : (gain < 34 ? 33 : 34));
 
     // A capture never updates the table.
-    new_game();
+    new_game(t);
     walk_line({"e2e4", "d7d5", "e4d5"});
     EXPECT_EQ(entry(W_PAWN, "e4d5"), 0);
 
     // Nor does a move after a lazy estimate; the same move after a full evaluation does.
-    new_game();
+    new_game(t);
     walk_line({"e2e4", "e7e5"}, 0);
-    ASSERT_EQ(board.state[-1].lazy_count, 1);
+    ASSERT_EQ(t.board.state[-1].lazy_count, 1);
     EXPECT_EQ(entry(B_PAWN, "e7e5"), 0);
-    new_game();
+    new_game(t);
     walk_line({"e2e4", "e7e5"});
-    const int black_gain = board.state[-1].positional - board.state->positional;
+    const int black_gain = t.board.state[-1].positional - t.board.state->positional;
     ASSERT_NE(black_gain, 0);
     EXPECT_EQ(entry(B_PAWN, "e7e5"), black_gain > 0 ? black_gain : -1);
 }
@@ -292,7 +296,7 @@ TEST_F(Evaluation, BishopKnightCorners) {
     };
     for (const Case &c : cases) {
         evaluate_fen(c.fen);
-        EXPECT_EQ(kbnk_corner_distance(c.lone_king), c.distance) << c.fen;
+        EXPECT_EQ(kbnk_corner_distance(t, c.lone_king), c.distance) << c.fen;
     }
 }
 
@@ -337,21 +341,21 @@ TEST_F(Evaluation, PawnEndings) {
     for (const char *fen : {"8/8/P7/8/7p/8/8/2K4k w - - 0 1", "8/8/P7/8/7p/8/8/2K4k b - - 0 1"}) {
         const PlyState &st = evaluate_fen(fen);
         const MaterialEntry &m = material_table[material_index(st.material)];
-        const int base = (m.value + endgame(pawn_hash_entry(st.pawn_key).score + st.pst)) * m.scale / 128;
-        const int white_view = board.white_to_move ? base + 50 * 5 + 150 : base;
-        EXPECT_EQ(st.eval, board.white_to_move ? white_view : -white_view) << fen;
+        const int base = (m.value + endgame(pawn_hash_entry(t, st.pawn_key).score + st.pst)) * m.scale / 128;
+        const int white_view = t.board.white_to_move ? base + 50 * 5 + 150 : base;
+        EXPECT_EQ(st.eval, t.board.white_to_move ? white_view : -white_view) << fen;
     }
     // A won king-and-pawn ending: 75 per pawn rank + 250 + the piece-square endgame, either side to move.
     for (const char *fen : {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1"}) {
         const PlyState &st = evaluate_fen(fen);
         const int white_view = 75 * 4 + 250 + endgame(st.pst);
-        EXPECT_EQ(st.eval, board.white_to_move ? white_view : -white_view) << fen;
+        EXPECT_EQ(st.eval, t.board.white_to_move ? white_view : -white_view) << fen;
         // The base of the next position's estimate describes this one.
         EXPECT_EQ(st.positional, white_view - material_table[material_index(st.material)].value) << fen;
         EXPECT_EQ(st.lazy_count, 0);
         EXPECT_EQ(st.white_xray_blockers | st.black_xray_blockers, 0u);
         // Pawn endings store nothing in the cache.
-        EXPECT_NE(eval_cache[st.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, st.key & ~uint64_t{0xFFFF})
+        EXPECT_NE(t.eval_cache[st.key & EVAL_CACHE_MASK] & ~uint64_t{0xFFFF}, st.key & ~uint64_t{0xFFFF})
             << fen;
     }
 }
@@ -365,7 +369,7 @@ std::string board_fen() {
     for (int r = 7; r >= 0; --r) {
         int empty = 0;
         for (int f = 0; f < 8; ++f) {
-            const PieceCode c = board.mailbox[make_square(f, r)];
+            const PieceCode c = t.board.mailbox[make_square(f, r)];
             if (!c) {
                 ++empty;
                 continue;
@@ -377,8 +381,8 @@ std::string board_fen() {
         if (empty) fen += static_cast<char>('0' + empty);
         if (r) fen += '/';
     }
-    const PlyState &st = *board.state;
-    fen += board.white_to_move ? " w " : " b ";
+    const PlyState &st = *t.board.state;
+    fen += t.board.white_to_move ? " w " : " b ";
     std::string rights;
     if (st.castling & CASTLE_WHITE_KING) rights += 'K';
     if (st.castling & CASTLE_WHITE_QUEEN) rights += 'Q';
@@ -445,19 +449,19 @@ std::string random_placement(std::mt19937 &rng, int kind) {
 // passers in square order, which is no mirror rule once a side has three).
 bool check_symmetry(const std::string &fen) {
     testing::internal::CaptureStdout();
-    set_position_from_fen(fen.c_str());
+    set_position_from_fen(t, fen.c_str());
     testing::internal::GetCapturedStdout();
     if (!board_ready) return false;
-    const PawnEntry &pawns = pawn_hash_entry(board.state->pawn_key);
+    const PawnEntry &pawns = pawn_hash_entry(t, t.board.state->pawn_key);
     if (std::popcount(pawns.white_passed_files) > 2 || std::popcount(pawns.black_passed_files) > 2)
         return false;
 
     const PlyState st = evaluate_fen(fen);
     uint8_t pins_white[64], pins_black[64];
-    std::memcpy(pins_white, pin_source_white, 64);
-    std::memcpy(pins_black, pin_source_black, 64);
-    attack_pass();
-    const PlyState &pass = *board.state;
+    std::memcpy(pins_white, t.pin_source_white, 64);
+    std::memcpy(pins_black, t.pin_source_black, 64);
+    attack_pass(t);
+    const PlyState &pass = *t.board.state;
     EXPECT_EQ(st.white_attacks, pass.white_attacks) << fen;
     EXPECT_EQ(st.black_attacks, pass.black_attacks) << fen;
     EXPECT_EQ(st.white_checkers, pass.white_checkers) << fen;
@@ -465,9 +469,9 @@ bool check_symmetry(const std::string &fen) {
     EXPECT_EQ(st.white_xray_blockers, pass.white_xray_blockers) << fen;
     EXPECT_EQ(st.black_xray_blockers, pass.black_xray_blockers) << fen;
     for (uint64_t b = st.white_xray_blockers; b; b &= b - 1)
-        EXPECT_EQ(pins_white[std::countr_zero(b)], pin_source_white[std::countr_zero(b)]) << fen;
+        EXPECT_EQ(pins_white[std::countr_zero(b)], t.pin_source_white[std::countr_zero(b)]) << fen;
     for (uint64_t b = st.black_xray_blockers; b; b &= b - 1)
-        EXPECT_EQ(pins_black[std::countr_zero(b)], pin_source_black[std::countr_zero(b)]) << fen;
+        EXPECT_EQ(pins_black[std::countr_zero(b)], t.pin_source_black[std::countr_zero(b)]) << fen;
 
     const std::string flipped = flip_fen(fen);
     const PlyState &fl = evaluate_fen(flipped);
@@ -484,33 +488,33 @@ bool check_symmetry(const std::string &fen) {
 // positions reached as FENs with the values the played line gave them.
 std::vector<std::pair<std::string, int>> random_game(std::mt19937 &rng, int plies) {
     std::vector<std::pair<std::string, int>> reached;
-    handle_position("startpos");
+    handle_position(t, "startpos");
     for (int ply = 0; ply < plies; ++ply) {
         Move list[MOVE_LIST_SIZE];
-        const bool white = board.white_to_move;
-        const PlyState &st = *board.state;
+        const bool white = t.board.white_to_move;
+        const PlyState &st = *t.board.state;
         const bool in_check = white ? st.black_checkers : st.white_checkers;
         Move *end;
         if (in_check)
-            end = white ? gen_evasions_white(list, ALL_SQUARES) : gen_evasions_black(list, ALL_SQUARES);
+            end = white ? gen_evasions_white(t, list, ALL_SQUARES) : gen_evasions_black(t, list, ALL_SQUARES);
         else if (white)
-            end = gen_quiet_white(gen_captures_white(list, board.piece_bb[BLACK_PIECES]));
+            end = gen_quiet_white(t, gen_captures_white(t, list, t.board.piece_bb[BLACK_PIECES]));
         else
-            end = gen_quiet_black(gen_captures_black(list, board.piece_bb[WHITE_PIECES]));
+            end = gen_quiet_black(t, gen_captures_black(t, list, t.board.piece_bb[WHITE_PIECES]));
         std::shuffle(list, end, rng);
         bool moved = false;
         for (Move *m = list; m < end && !moved; ++m) {
             const Move move = *m & MOVE_MASK;
-            play_move(move);
-            evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
+            play_move(t, move);
+            evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
             // The mover's king attacked: take the move back.
-            if (white ? board.state->black_checkers : board.state->white_checkers)
-                take_back_move(move);
+            if (white ? t.board.state->black_checkers : t.board.state->white_checkers)
+                take_back_move(t, move);
             else
                 moved = true;
         }
         if (!moved) break;
-        reached.emplace_back(board_fen(), board.state->eval);
+        reached.emplace_back(board_fen(), t.board.state->eval);
     }
     return reached;
 }
@@ -551,36 +555,36 @@ TEST_F(Evaluation, IrregularBalanceFollowsTheMaterial) {
         {"r3k3/1P6/8/8/8/8/8/QQ2K3 w - - 0 1", {"b7a8n", "e8d7", "0000", "d7c8"}}, // taking and promoting
     };
     auto holds_own_count = [](const std::string &where) {
-        const int32_t counted = board.state->counted_balance;
+        const int32_t counted = t.board.state->counted_balance;
         if (counted) {
-            EXPECT_EQ(counted - COUNTED_BALANCE_BIAS, material_fallback()) << where;
+            EXPECT_EQ(counted - COUNTED_BALANCE_BIAS, material_fallback(t)) << where;
         }
     };
     for (const Case &c : cases) {
         std::vector<std::pair<std::string, int>> reached;
         const PlyState &start = evaluate_fen(c.fen);
         ASSERT_TRUE(start.material & MATERIAL_IRREGULAR) << c.fen;
-        EXPECT_EQ(start.counted_balance - COUNTED_BALANCE_BIAS, material_fallback()) << c.fen;
+        EXPECT_EQ(start.counted_balance - COUNTED_BALANCE_BIAS, material_fallback(t)) << c.fen;
         std::string line = c.fen;
         for (const char *text : c.moves) {
             line += std::string(" ") + text;
             if (!std::strcmp(text, "0000")) {
-                const int32_t before = board.state->counted_balance;
-                null_move_make();
-                EXPECT_EQ(board.state->counted_balance, before) << line;
+                const int32_t before = t.board.state->counted_balance;
+                null_move_make(t);
+                EXPECT_EQ(t.board.state->counted_balance, before) << line;
                 continue;
             }
-            Move move = move_from_text(text);
+            Move move = move_from_text(t, text);
             ASSERT_NE(move, 0u) << line;
             if (text[4]) move |= (text[4] == 'q' ? MOVE_KIND_PROMO_QUEEN : MOVE_KIND_PROMO_KNIGHT) << 12;
-            play_move(move);
+            play_move(t, move);
             holds_own_count(line);
-            evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
+            evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
             holds_own_count(line);
-            if (board.state->material & MATERIAL_IRREGULAR) {
-                EXPECT_NE(board.state->counted_balance, 0) << line;
+            if (t.board.state->material & MATERIAL_IRREGULAR) {
+                EXPECT_NE(t.board.state->counted_balance, 0) << line;
             }
-            reached.emplace_back(board_fen(), board.state->eval);
+            reached.emplace_back(board_fen(), t.board.state->eval);
         }
         for (const auto &[fen, value] : reached)
             EXPECT_EQ(evaluate_fen(fen).eval, value) << c.fen << " -> " << fen;

@@ -8,6 +8,7 @@
 #include "shell/options.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -16,11 +17,11 @@ namespace {
 constexpr int64_t INF = TIME_INFINITE;
 
 void go(const std::string &line, bool ponder_option = false) {
-    new_game(); // White to move
+    new_game(t); // White to move
     reset_uci_options();
     std::string setting = std::string("setoption name Ponder value ") + (ponder_option ? "true" : "false");
-    handle_setoption(setting.data());
-    parse_go(line.c_str());
+    handle_setoption(t, setting.data());
+    parse_go(t, line.c_str());
 }
 
 struct Limits {
@@ -156,13 +157,13 @@ TEST(GoLimits, BlitzFactorDividesOnlyTheClockShare) {
     go("go wtime 60000 winc 2000");
     EXPECT_EQ(time_budget_us, 2000000 + 1295290);
     char setting[] = "setoption name Blitz Time Factor value 44";
-    handle_setoption(setting);
-    parse_go("go wtime 60000 winc 2000");
+    handle_setoption(t, setting);
+    parse_go(t, "go wtime 60000 winc 2000");
     EXPECT_EQ(time_budget_us, 2000000 + 28496388 / 44);
     // A factor below 1 never divides the budget: the whole maximum is the budget then.
     char zero[] = "setoption name Blitz Time Factor value 0";
-    handle_setoption(zero);
-    parse_go("go wtime 60000");
+    handle_setoption(t, zero);
+    parse_go(t, "go wtime 60000");
     EXPECT_EQ(time_budget_us, 28496388);
     EXPECT_EQ(hard_limit_us, 28496388);
 }
@@ -197,11 +198,11 @@ TEST(GoLimits, MoveOverheadComesOffTheClock) {
         {"1000", "go btime 60000", {INF, INF, INF, INF, 255, true, false}},
     };
     for (const auto &c : cases) {
-        new_game();
+        new_game(t);
         reset_uci_options();
         std::string setting = std::string("setoption name Move Overhead value ") + c.overhead;
-        handle_setoption(setting.data());
-        parse_go(c.line);
+        handle_setoption(t, setting.data());
+        parse_go(t, c.line);
         expect_limits(c.expected, c.line);
     }
     reset_uci_options();
@@ -209,22 +210,22 @@ TEST(GoLimits, MoveOverheadComesOffTheClock) {
 
 // The clock and increment of the side to move count, here Black's.
 TEST(GoLimits, BlackToMoveReadsBlacksClock) {
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     reset_uci_options();
     char position[] = "startpos moves e2e4";
-    handle_position(position);
-    parse_go("go wtime 1500 btime 60000 winc 5000");
+    handle_position(t, position);
+    parse_go(t, "go wtime 1500 btime 60000 winc 5000");
     EXPECT_FALSE(analysis_mode);
     EXPECT_EQ(hard_limit_us, 28496388);
     EXPECT_EQ(time_budget_us, 1295290);
-    parse_go("go wtime 60000 btime 1500 binc 5000");
+    parse_go(t, "go wtime 60000 btime 1500 binc 5000");
     EXPECT_EQ(hard_limit_us, -10000);
     EXPECT_EQ(time_budget_us, -10000);
     // The overhead comes off Black's clock: 200 s left, M = 100 s - 10 ms, B = M / 22.
     char overhead[] = "setoption name Move Overhead value 1000";
-    handle_setoption(overhead);
-    parse_go("go wtime 1000 btime 201000");
+    handle_setoption(t, overhead);
+    parse_go(t, "go wtime 1000 btime 201000");
     EXPECT_EQ(hard_limit_us, 99990000);
     EXPECT_EQ(time_budget_us, 4545000);
     reset_uci_options();

@@ -9,6 +9,7 @@
 #include "board/ordering.hpp"
 #include "board/perft.hpp"
 #include "test_position.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 using namespace zephalin::testing;
@@ -20,9 +21,10 @@ std::vector<Move> collect(Move *list, Move *end) { return std::vector<Move>(list
 // Without explicit targets, every enemy piece of the loaded position.
 std::vector<Move> captures_of(const char *fen, uint64_t targets, bool explicit_targets) {
     load_fen(fen);
-    if (!explicit_targets) targets = board.piece_bb[board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
+    if (!explicit_targets) targets = t.board.piece_bb[t.board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
     Move list[MOVE_LIST_SIZE];
-    Move *end = board.white_to_move ? gen_captures_white(list, targets) : gen_captures_black(list, targets);
+    Move *end =
+        t.board.white_to_move ? gen_captures_white(t, list, targets) : gen_captures_black(t, list, targets);
     EXPECT_EQ(*end, 0u);
     return collect(list, end);
 }
@@ -33,16 +35,17 @@ std::vector<Move> captures_of(const char *fen, uint64_t targets) { return captur
 std::vector<Move> quiet_of(const char *fen) {
     load_fen(fen);
     Move list[MOVE_LIST_SIZE];
-    Move *end = board.white_to_move ? gen_quiet_white(list) : gen_quiet_black(list);
+    Move *end = t.board.white_to_move ? gen_quiet_white(t, list) : gen_quiet_black(t, list);
     EXPECT_EQ(*end, 0u);
     return collect(list, end);
 }
 
 std::vector<Move> evasions_of(const char *fen, uint64_t targets = 0) {
     load_fen(fen);
-    if (!targets) targets = board.piece_bb[board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
+    if (!targets) targets = t.board.piece_bb[t.board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
     Move list[MOVE_LIST_SIZE];
-    Move *end = board.white_to_move ? gen_evasions_white(list, targets) : gen_evasions_black(list, targets);
+    Move *end =
+        t.board.white_to_move ? gen_evasions_white(t, list, targets) : gen_evasions_black(t, list, targets);
     EXPECT_EQ(*end, 0u);
     return collect(list, end);
 }
@@ -144,7 +147,7 @@ TEST(Generators, KingCapturesAnythingButStepsOnlyToSafeSquares) {
     EXPECT_TRUE(contains(caps, make_move_word(E1, D2)));
     auto quiet = quiet_of("3rk3/8/8/8/8/8/3n4/4K3 w - - 0 1");
     for (Move m : quiet) {
-        EXPECT_EQ(board.state->black_attacks & bit_of(move_to(m)), 0u) << m;
+        EXPECT_EQ(t.board.state->black_attacks & bit_of(move_to(m)), 0u) << m;
     }
     EXPECT_FALSE(contains(quiet, make_move_word(E1, F1)));
     EXPECT_TRUE(contains(quiet, make_move_word(E1, E2)));
@@ -215,9 +218,9 @@ TEST(Evasions, NoPawnStepOntoTheChecker) {
         EXPECT_FALSE(contains(moves, make_move_word(E2, E4))) << c.fen;
         EXPECT_FALSE(contains(moves, make_move_word(E7, E5))) << c.fen;
         load_fen(c.fen);
-        EXPECT_EQ(perft(1), c.d1) << c.fen;
-        EXPECT_EQ(perft(2), c.d2) << c.fen;
-        EXPECT_EQ(perft(3), c.d3) << c.fen;
+        EXPECT_EQ(perft(t, 1), c.d1) << c.fen;
+        EXPECT_EQ(perft(t, 2), c.d2) << c.fen;
+        EXPECT_EQ(perft(t, 3), c.d3) << c.fen;
     }
 }
 
@@ -225,6 +228,6 @@ TEST(Generators, MostMovesStayWithinTheList) {
     // The position with the most legal moves known (218).
     load_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     Move list[MOVE_LIST_SIZE];
-    EXPECT_LT(gen_all_moves(list) - list, MOVE_LIST_SIZE);
-    EXPECT_EQ(perft(1), 218u);
+    EXPECT_LT(gen_all_moves(t, list) - list, MOVE_LIST_SIZE);
+    EXPECT_EQ(perft(t, 1), 218u);
 }

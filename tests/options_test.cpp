@@ -9,6 +9,7 @@
 #include "shell/options.hpp"
 #include "shell/strength.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -16,7 +17,7 @@ namespace {
 
 void dispatch(const std::string &text) {
     std::string line = text;
-    dispatch_command(line.data());
+    dispatch_command(t, line.data());
 }
 
 // Runs the uci answer (which puts the defaults back) without letting its lines into the test output.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/ordering.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -47,9 +48,9 @@ TEST(CaptureOrder, ReferenceValuesAndColourSymmetry) {
 }
 
 TEST(History, ResetSetsEveryCounter) {
-    history[W_KNIGHT][F3] = 7;
-    reset_history();
-    for (const auto &row : history)
+    t.history[W_KNIGHT][F3] = 7;
+    reset_history(t);
+    for (const auto &row : t.history)
         for (uint16_t counter : row) ASSERT_EQ(counter, HISTORY_START);
     EXPECT_EQ(HISTORY_START, 0x0800);
 }

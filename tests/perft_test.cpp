@@ -9,6 +9,7 @@
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
 #include "test_position.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 using namespace zephalin::testing;
@@ -60,7 +61,7 @@ PerftLine read_perft_line(const std::string &line) {
 TEST(Perft, StandardPositions) {
     for (const PerftCase &c : kShallow) {
         load_fen(c.fen);
-        EXPECT_EQ(perft(c.depth), c.nodes) << c.fen;
+        EXPECT_EQ(perft(t, c.depth), c.nodes) << c.fen;
     }
 }
 
@@ -68,7 +69,7 @@ TEST(Perft, StandardPositionsDeep) {
     if (kSanitized) GTEST_SKIP() << "the deep counts run in the release build";
     for (const PerftCase &c : kDeep) {
         load_fen(c.fen);
-        EXPECT_EQ(perft(c.depth), c.nodes) << c.fen;
+        EXPECT_EQ(perft(t, c.depth), c.nodes) << c.fen;
     }
 }
 
@@ -77,7 +78,7 @@ TEST(Perft, MirroredPositionsCountAlike) {
     for (const PerftCase &c : kShallow) {
         const std::string mirrored = mirror_fen(c.fen);
         load_fen(mirrored);
-        EXPECT_EQ(perft(c.depth), c.nodes) << mirrored;
+        EXPECT_EQ(perft(t, c.depth), c.nodes) << mirrored;
     }
 }
 
@@ -93,14 +94,15 @@ TEST(Perft, RandomPlayPositions) {
         const auto [fen, depth, nodes] = read_perft_line(line);
         ++positions;
         load_fen(fen);
-        in_check += (board.white_to_move ? board.state->black_checkers : board.state->white_checkers) != 0;
-        EXPECT_EQ(perft(depth), nodes) << fen;
+        in_check +=
+            (t.board.white_to_move ? t.board.state->black_checkers : t.board.state->white_checkers) != 0;
+        EXPECT_EQ(perft(t, depth), nodes) << fen;
         // The colour-flipped mirror has the same tree (in the release build only, to keep the sanitizer run
         // short).
         if (kSanitized) continue;
         const std::string mirrored = mirror_fen(fen);
         load_fen(mirrored);
-        EXPECT_EQ(perft(depth), nodes) << mirrored;
+        EXPECT_EQ(perft(t, depth), nodes) << mirrored;
     }
     EXPECT_GE(positions, 200);
     EXPECT_GT(in_check, 0);
@@ -113,7 +115,7 @@ TEST(Perft, RandomPlayPositions) {
 TEST(Perft, Chess960Positions) {
     std::ifstream in(std::string(ZEPHALIN_TEST_DATA) + "/perft_chess960.txt");
     ASSERT_TRUE(in) << "tests/data/perft_chess960.txt is missing";
-    init_engine_tables();
+    init_engine_tables(t);
     uci_chess960 = true;
     std::string line;
     int positions = 0, castling_both_sides = 0;
@@ -123,11 +125,11 @@ TEST(Perft, Chess960Positions) {
         // The deeper hand-made cases run in the release build only.
         if (kSanitized && depth > 3) continue;
         ++positions;
-        set_position_from_fen(fen.c_str());
-        attack_pass();
-        const uint8_t rights = board.state->castling;
+        set_position_from_fen(t, fen.c_str());
+        attack_pass(t);
+        const uint8_t rights = t.board.state->castling;
         castling_both_sides += (rights & 3) && (rights & 12);
-        EXPECT_EQ(perft(depth), nodes) << fen;
+        EXPECT_EQ(perft(t, depth), nodes) << fen;
     }
     uci_chess960 = false;
     EXPECT_GE(positions, 150);

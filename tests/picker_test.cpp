@@ -7,6 +7,7 @@
 #include "board/picker.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -14,24 +15,24 @@ namespace {
 
 struct Picker : ::testing::Test {
     void SetUp() override {
-        init_engine_tables();
-        new_game();
+        init_engine_tables(t);
+        new_game(t);
     }
     static void set_fen(const char *fen) {
         ::testing::internal::CaptureStdout();
-        set_position_from_fen(fen);
+        set_position_from_fen(t, fen);
         ::testing::internal::GetCapturedStdout();
-        board.state->killer1 = board.state->killer2 = 0;
+        t.board.state->killer1 = t.board.state->killer2 = 0;
     }
 };
 
-Move word(const char *text) { return move_from_text(text); }
+Move word(const char *text) { return move_from_text(t, text); }
 
 // Every move of a sequence in 15-bit form, in the order returned.
 std::vector<uint32_t> drain(MovePicker &p) {
     std::vector<uint32_t> out;
     for (int guard = 0; guard < MOVE_LIST_SIZE; ++guard) {
-        Move m = board.white_to_move ? next_move_white(p) : next_move_black(p);
+        Move m = t.board.white_to_move ? next_move_white(t, p) : next_move_black(t, p);
         if (m == 0) return out;
         out.push_back(m & MOVE_MASK);
     }
@@ -42,10 +43,11 @@ std::vector<uint32_t> drain(MovePicker &p) {
 std::vector<uint32_t> generated_moves() {
     Move list[MOVE_LIST_SIZE];
     std::vector<uint32_t> out;
-    const uint64_t enemies = board.piece_bb[board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
-    Move *end = board.white_to_move ? gen_captures_white(list, enemies) : gen_captures_black(list, enemies);
+    const uint64_t enemies = t.board.piece_bb[t.board.white_to_move ? BLACK_PIECES : WHITE_PIECES];
+    Move *end =
+        t.board.white_to_move ? gen_captures_white(t, list, enemies) : gen_captures_black(t, list, enemies);
     for (Move *m = list; m < end; ++m) out.push_back(*m & MOVE_MASK);
-    end = board.white_to_move ? gen_quiet_white(list) : gen_quiet_black(list);
+    end = t.board.white_to_move ? gen_quiet_white(t, list) : gen_quiet_black(t, list);
     for (Move *m = list; m < end; ++m) out.push_back(*m & MOVE_MASK);
     std::sort(out.begin(), out.end());
     return out;
@@ -73,8 +75,8 @@ TEST_F(Picker, EveryMoveOnceWhateverTheHashMoveAndKillers) {
     };
     for (const Case &c : cases) {
         set_fen(c.fen);
-        board.state->killer1 = static_cast<uint16_t>(word(c.killer1));
-        board.state->killer2 = static_cast<uint16_t>(word(c.killer2));
+        t.board.state->killer1 = static_cast<uint16_t>(word(c.killer1));
+        t.board.state->killer2 = static_cast<uint16_t>(word(c.killer2));
         MovePicker p;
         picker_init(p, STAGE_HASH, c.hash ? word(c.hash) : 0);
         std::vector<uint32_t> picked = drain(p);
@@ -124,8 +126,8 @@ TEST_F(Picker, RoomForEveryDeferredCapture) {
 
 TEST_F(Picker, KillersAfterTheGoodCapturesIfTheirSquareIsEmpty) {
     set_fen(TRADES);
-    board.state->killer1 = static_cast<uint16_t>(word("d1d4")); // occupied destination: not a killer now
-    board.state->killer2 = static_cast<uint16_t>(word("e1f1"));
+    t.board.state->killer1 = static_cast<uint16_t>(word("d1d4")); // occupied destination: not a killer now
+    t.board.state->killer2 = static_cast<uint16_t>(word("e1f1"));
     MovePicker p;
     picker_init(p, STAGE_HASH, 0);
     std::vector<uint32_t> picked = drain(p);
@@ -138,11 +140,11 @@ TEST_F(Picker, KillersAfterTheGoodCapturesIfTheirSquareIsEmpty) {
 
 TEST_F(Picker, QuietMovesBySortedWordChecksFirstAfterReset) {
     set_fen(TRADES);
-    reset_history();
+    reset_history(t);
     MovePicker p;
     picker_init(p, STAGE_GEN_QUIET, 0);
     std::vector<Move> words;
-    for (Move m; (m = next_move_white(p)) != 0 && p.stage == STAGE_QUIET;) words.push_back(m);
+    for (Move m; (m = next_move_white(t, p)) != 0 && p.stage == STAGE_QUIET;) words.push_back(m);
     ASSERT_FALSE(words.empty());
     for (Move w : words) EXPECT_EQ(move_order(w), HISTORY_START);
     EXPECT_TRUE(words.front() & MOVE_CHECK_FLAG); // Bb5+ leads
@@ -153,7 +155,7 @@ TEST_F(Picker, TacticalSequenceCapturesOfTargetsThenChecks) {
     set_fen(TRADES);
     MovePicker p;
     picker_init(p, STAGE_TACTICAL_HASH, word("e1f1"));
-    p.targets = board.piece_bb[BLACK_PIECES];
+    p.targets = t.board.piece_bb[BLACK_PIECES];
     std::vector<uint32_t> picked = drain(p);
     // Hash move first, then the captures best first with no exchange test, then the checks.
     ASSERT_GE(picked.size(), 4u);
@@ -164,7 +166,7 @@ TEST_F(Picker, TacticalSequenceCapturesOfTargetsThenChecks) {
 
     // Targets without the knight: its capture is not generated.
     picker_init(p, STAGE_TACTICAL_HASH, 0);
-    p.targets = board.piece_bb[B_DARK_BISHOP];
+    p.targets = t.board.piece_bb[B_DARK_BISHOP];
     picked = drain(p);
     ASSERT_GE(picked.size(), 1u);
     EXPECT_EQ(picked[0], word("d1d4"));
@@ -194,7 +196,7 @@ TEST_F(Picker, NothingToPlayEndsAfterTheHashMove) {
     set_fen("k7/8/1QK5/8/8/8/8/8 b - - 0 1");
     MovePicker p;
     picker_init(p, STAGE_HASH, 0);
-    EXPECT_EQ(next_move_black(p), 0u);
+    EXPECT_EQ(next_move_black(t, p), 0u);
 }
 
 TEST(SortQuietMoves, RemovesTheThreeMovesAndSortsTheRest) {

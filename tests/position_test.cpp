@@ -12,6 +12,7 @@
 #include "shell/position.hpp"
 #include "shell/setup.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -20,13 +21,13 @@ namespace {
 class Position : public testing::Test {
   protected:
     void SetUp() override {
-        init_engine_tables();
-        new_game();
+        init_engine_tables(t);
+        new_game(t);
     }
     // Runs one position command with its output (validation messages) kept out of the test log.
     static std::string position(const char *text) {
         testing::internal::CaptureStdout();
-        handle_position(text);
+        handle_position(t, text);
         return testing::internal::GetCapturedStdout();
     }
 };
@@ -34,7 +35,8 @@ class Position : public testing::Test {
 std::string placement_of_board() {
     std::string s;
     for (int rank = 7; rank >= 0; --rank) {
-        for (int file = 0; file < 8; ++file) s += ".PNKBBRQ.pnkbbrq"[board.mailbox[make_square(file, rank)]];
+        for (int file = 0; file < 8; ++file)
+            s += ".PNKBBRQ.pnkbbrq"[t.board.mailbox[make_square(file, rank)]];
         if (rank) s += '/';
     }
     return s;
@@ -86,32 +88,32 @@ TEST_F(Position, FenFields) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQ - 7", false, 3, 0, 7},
     };
     for (const auto &c : cases) {
-        board.white_to_move = 1;
+        t.board.white_to_move = 1;
         testing::internal::CaptureStdout();
-        set_position_from_fen(c.fen);
+        set_position_from_fen(t, c.fen);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(board.white_to_move != 0, c.white_to_move) << c.fen;
-        EXPECT_EQ(board.state->castling, c.castling) << c.fen;
-        EXPECT_EQ(board.state->ep_square, c.ep_square) << c.fen;
-        EXPECT_EQ(board.state->reversible, c.reversible) << c.fen;
+        EXPECT_EQ(t.board.white_to_move != 0, c.white_to_move) << c.fen;
+        EXPECT_EQ(t.board.state->castling, c.castling) << c.fen;
+        EXPECT_EQ(t.board.state->ep_square, c.ep_square) << c.fen;
+        EXPECT_EQ(t.board.state->reversible, c.reversible) << c.fen;
     }
 }
 
 TEST_F(Position, EnPassantFileEntersTheKeyOnlyWhenRecorded) {
-    set_position_from_fen("4k3/8/8/3p4/8/8/8/4K3 w - - 0 1");
-    const uint64_t without = board.state->key;
-    set_position_from_fen("4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1");
-    EXPECT_EQ(board.state->key, without);
-    set_position_from_fen("4k3/8/8/2Pp4/8/8/8/4K3 w - - 0 1");
-    const uint64_t capturable = board.state->key;
-    set_position_from_fen("4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1");
-    EXPECT_EQ(board.state->key, capturable ^ en_passant_keys[3]);
+    set_position_from_fen(t, "4k3/8/8/3p4/8/8/8/4K3 w - - 0 1");
+    const uint64_t without = t.board.state->key;
+    set_position_from_fen(t, "4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(t.board.state->key, without);
+    set_position_from_fen(t, "4k3/8/8/2Pp4/8/8/8/4K3 w - - 0 1");
+    const uint64_t capturable = t.board.state->key;
+    set_position_from_fen(t, "4k3/8/8/2Pp4/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(t.board.state->key, capturable ^ en_passant_keys[3]);
 }
 
 TEST_F(Position, SideLetterOtherThanWOrBKeepsTheSide) {
-    set_position_from_fen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    set_position_from_fen("4k3/8/8/8/8/8/8/4K3 x - - 0 1");
-    EXPECT_EQ(board.white_to_move, 0);
+    set_position_from_fen(t, "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    set_position_from_fen(t, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+    EXPECT_EQ(t.board.white_to_move, 0);
 }
 
 TEST_F(Position, PlacementWalk) {
@@ -137,7 +139,7 @@ TEST_F(Position, PlacementWalk) {
     };
     for (const auto &c : cases) {
         testing::internal::CaptureStdout();
-        set_position_from_fen(c.fen);
+        set_position_from_fen(t, c.fen);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(placement_of_board(), c.placement) << c.fen;
     }
@@ -145,9 +147,9 @@ TEST_F(Position, PlacementWalk) {
 
 TEST_F(Position, ParseFenReturnsTheTextAfterTheSixthField) {
     const char *text = "8/8/8/8/8/8/8/K6k w - - 0 1 moves a1a2";
-    EXPECT_STREQ(parse_fen(text), "moves a1a2");
+    EXPECT_STREQ(parse_fen(t, text), "moves a1a2");
     const char *short_fen = "8/8/8/8/8/8/8/K6k w";
-    EXPECT_EQ(parse_fen(short_fen), short_fen + std::strlen(short_fen));
+    EXPECT_EQ(parse_fen(t, short_fen), short_fen + std::strlen(short_fen));
 }
 
 // EPD-minded tools send four fields and then the moves: the word "moves" ends the FEN wherever it stands,
@@ -155,7 +157,7 @@ TEST_F(Position, ParseFenReturnsTheTextAfterTheSixthField) {
 TEST_F(Position, TheWordMovesEndsTheFen) {
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
     position("startpos moves e2e4 e7e5");
-    const uint64_t after_e4_e5 = board.state->key;
+    const uint64_t after_e4_e5 = t.board.state->key;
     struct Case {
         std::string fields;
         uint8_t castling; // of record 0
@@ -166,35 +168,35 @@ TEST_F(Position, TheWordMovesEndsTheFen) {
     for (const auto &c : cases) {
         const std::string command = "fen " + start + c.fields + " moves e2e4 e7e5";
         position(command.c_str());
-        EXPECT_EQ(board.state - board.state_stack, 2) << command;
-        EXPECT_EQ(board.state_stack[0].castling, c.castling) << command;
+        EXPECT_EQ(t.board.state - t.board.state_stack, 2) << command;
+        EXPECT_EQ(t.board.state_stack[0].castling, c.castling) << command;
         if (c.castling == 15) {
-            EXPECT_EQ(board.state->key, after_e4_e5) << command;
+            EXPECT_EQ(t.board.state->key, after_e4_e5) << command;
         }
     }
-    EXPECT_STREQ(parse_fen("8/8/8/8/8/8/8/K6k w - moves a1a2"), "moves a1a2");
+    EXPECT_STREQ(parse_fen(t, "8/8/8/8/8/8/8/K6k w - moves a1a2"), "moves a1a2");
 }
 
 TEST_F(Position, StartWord) {
-    set_position_from_fen("8/8/8/8/8/8/8/K6k w - - 0 1");
-    const uint64_t bare_kings = board.state->key;
+    set_position_from_fen(t, "8/8/8/8/8/8/8/K6k w - - 0 1");
+    const uint64_t bare_kings = t.board.state->key;
     // Neither "startpos" nor "fen": the position stays.
     for (const char *text : {"", " startpos", "start", "startposx", "fenx 8/8/8/8/8/8/8/k6K w - - 0 1"}) {
         EXPECT_EQ(position(text), "") << text;
-        EXPECT_EQ(board.state->key, bare_kings) << text;
+        EXPECT_EQ(t.board.state->key, bare_kings) << text;
     }
     position("startpos");
-    const uint64_t start = board.state->key;
-    set_position_from_fen(START_FEN);
-    EXPECT_EQ(board.state->key, start);
+    const uint64_t start = t.board.state->key;
+    set_position_from_fen(t, START_FEN);
+    EXPECT_EQ(t.board.state->key, start);
     position("fen 8/8/8/8/8/8/8/K6k w - - 0 1");
-    EXPECT_EQ(board.state->key, bare_kings);
+    EXPECT_EQ(t.board.state->key, bare_kings);
     // "fen" with nothing after it is an empty board, reported as such.
     EXPECT_EQ(position("fen"), "error positional: king white != 1\nerror positional: king black != 1\n");
 }
 
 TEST_F(Position, MoveFromText) {
-    set_position_from_fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    set_position_from_fen(t, "r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
     struct Case {
         const char *text;
         Move move;
@@ -212,16 +214,16 @@ TEST_F(Position, MoveFromText) {
         {"e1g", 0},
         {"i1a1", 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(move_from_text(c.text), c.move) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(move_from_text(t, c.text), c.move) << c.text;
 }
 
 TEST_F(Position, MovesList) {
     EXPECT_EQ(position("startpos moves e2e4 e7e5"), "");
-    EXPECT_EQ(board.mailbox[E5], B_PAWN);
-    EXPECT_EQ(board.mailbox[E4], W_PAWN);
-    EXPECT_EQ(board.white_to_move, 1);
-    EXPECT_EQ(board.state, &board.state_stack[2]);
-    EXPECT_EQ(board.key_history_top, 2);
+    EXPECT_EQ(t.board.mailbox[E5], B_PAWN);
+    EXPECT_EQ(t.board.mailbox[E4], W_PAWN);
+    EXPECT_EQ(t.board.white_to_move, 1);
+    EXPECT_EQ(t.board.state, &t.board.state_stack[2]);
+    EXPECT_EQ(t.board.key_history_top, 2);
 
     struct Case {
         const char *command;
@@ -242,17 +244,17 @@ TEST_F(Position, MovesList) {
     };
     for (const auto &c : cases) {
         position(c.command);
-        EXPECT_EQ(board.state - board.state_stack, c.plies) << c.command;
-        EXPECT_EQ(board.white_to_move != 0, c.white_to_move) << c.command;
+        EXPECT_EQ(t.board.state - t.board.state_stack, c.plies) << c.command;
+        EXPECT_EQ(t.board.white_to_move != 0, c.white_to_move) << c.command;
     }
 }
 
 TEST_F(Position, MovesWithoutAStartWordPlayOnThePositionThatWasThere) {
     position("startpos moves e2e4");
     position("moves e7e5");
-    EXPECT_EQ(board.mailbox[E5], B_PAWN);
-    EXPECT_EQ(board.mailbox[E4], W_PAWN);
-    EXPECT_EQ(board.state - board.state_stack, 2);
+    EXPECT_EQ(t.board.mailbox[E5], B_PAWN);
+    EXPECT_EQ(t.board.mailbox[E4], W_PAWN);
+    EXPECT_EQ(t.board.state - t.board.state_stack, 2);
 }
 
 TEST_F(Position, PromotionLetters) {
@@ -269,8 +271,8 @@ TEST_F(Position, PromotionLetters) {
     for (const auto &c : cases) {
         std::string command = std::string("fen 1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves ") + c.moves;
         position(command.c_str());
-        EXPECT_EQ(board.mailbox[A8], c.on_a8) << c.moves;
-        EXPECT_EQ(board.mailbox[B8], c.on_b8) << c.moves;
+        EXPECT_EQ(t.board.mailbox[A8], c.on_a8) << c.moves;
+        EXPECT_EQ(t.board.mailbox[B8], c.on_b8) << c.moves;
     }
 }
 
@@ -293,16 +295,16 @@ TEST_F(Position, MovesOneByOneGiveTheFinalFensKeysAndSums) {
     };
     for (const auto &c : cases) {
         position(c.command);
-        const PlyState played = *board.state;
-        const bool side = board.white_to_move;
-        set_position_from_fen(c.final_fen);
-        EXPECT_EQ(board.white_to_move != 0, side) << c.command;
-        EXPECT_EQ(played.key, board.state->key) << c.command;
-        EXPECT_EQ(played.pawn_key, board.state->pawn_key) << c.command;
-        EXPECT_EQ(played.material, board.state->material) << c.command;
-        EXPECT_EQ(played.pst, board.state->pst) << c.command;
-        EXPECT_EQ(played.castling, board.state->castling) << c.command;
-        EXPECT_EQ(played.ep_square, board.state->ep_square) << c.command;
+        const PlyState played = *t.board.state;
+        const bool side = t.board.white_to_move;
+        set_position_from_fen(t, c.final_fen);
+        EXPECT_EQ(t.board.white_to_move != 0, side) << c.command;
+        EXPECT_EQ(played.key, t.board.state->key) << c.command;
+        EXPECT_EQ(played.pawn_key, t.board.state->pawn_key) << c.command;
+        EXPECT_EQ(played.material, t.board.state->material) << c.command;
+        EXPECT_EQ(played.pst, t.board.state->pst) << c.command;
+        EXPECT_EQ(played.castling, t.board.state->castling) << c.command;
+        EXPECT_EQ(played.ep_square, t.board.state->ep_square) << c.command;
     }
 }
 
@@ -323,15 +325,15 @@ TEST_F(Position, MovesThatLeaveTheOwnKingAttackedAreSkipped) {
     };
     for (const auto &c : cases) {
         position(c.command);
-        EXPECT_EQ(board.state - board.state_stack, c.plies) << c.command;
+        EXPECT_EQ(t.board.state - t.board.state_stack, c.plies) << c.command;
     }
 }
 
 TEST_F(Position, AFlaggedPositionGetsNoMoves) {
     position("fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1 moves e1e8");
-    EXPECT_EQ(board.state - board.state_stack, 0); // the Black king stands in check with White to move
+    EXPECT_EQ(t.board.state - t.board.state_stack, 0); // the Black king stands in check with White to move
     position("fen 8/8/8/8/8/8/8/R3K2R w - - 0 1 moves a1a8");
-    EXPECT_EQ(board.state - board.state_stack, 0);
+    EXPECT_EQ(t.board.state - t.board.state_stack, 0);
 }
 
 // A long game is played to its last move, however long a legal game can be; only a list longer than
@@ -344,9 +346,9 @@ TEST_F(Position, LongMovesListsArePlayedToTheGameBound) {
         command += " e2e4";
         position(command.c_str());
         const int played = std::min(plies, MAX_GAME_PLY);
-        EXPECT_EQ(board.state - board.state_stack, played) << plies;
-        EXPECT_EQ(board.key_history_top, played) << plies;
-        EXPECT_EQ(board.mailbox[E4], plies <= MAX_GAME_PLY ? W_PAWN : EMPTY) << plies;
+        EXPECT_EQ(t.board.state - t.board.state_stack, played) << plies;
+        EXPECT_EQ(t.board.key_history_top, played) << plies;
+        EXPECT_EQ(t.board.mailbox[E4], plies <= MAX_GAME_PLY ? W_PAWN : EMPTY) << plies;
     }
 }
 
@@ -365,7 +367,7 @@ TEST_F(Position, PerftFromSetUpPositions) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(position(c.command), "") << c.command;
-        EXPECT_EQ(perft(c.depth), c.nodes) << c.command;
+        EXPECT_EQ(perft(t, c.depth), c.nodes) << c.command;
     }
 }
 
@@ -382,8 +384,8 @@ TEST_F(Position, PerftAfterAMovesListEqualsPerftOfItsFen) {
     };
     for (const auto &c : cases) {
         position(c.command);
-        const uint64_t played = perft(3);
-        set_position_from_fen(c.fen);
-        EXPECT_EQ(played, perft(3)) << c.command;
+        const uint64_t played = perft(t, 3);
+        set_position_from_fen(t, c.fen);
+        EXPECT_EQ(played, perft(t, 3)) << c.command;
     }
 }

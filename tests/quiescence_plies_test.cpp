@@ -11,6 +11,7 @@
 #include "shell/go.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -18,18 +19,18 @@ namespace {
 
 struct QuiescencePlies : ::testing::Test {
     void SetUp() override {
-        init_engine_tables();
+        init_engine_tables(t);
         if (trans_entry_count != TRANS_MIN_ENTRIES) trans_resize(TRANS_MIN_MEGABYTES);
     }
 
     // From a new game, as a search start places a position at the root.
     static void set_root(const char *fen) {
         ::testing::internal::CaptureStdout();
-        new_game();
-        set_position_from_fen(fen);
+        new_game(t);
+        set_position_from_fen(t, fen);
         ::testing::internal::GetCapturedStdout();
-        prepare_search_root(false);
-        evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+        prepare_search_root(t, false);
+        evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
     }
 
     static bool has_entry(uint64_t key) {
@@ -49,10 +50,10 @@ TEST_F(QuiescencePlies, LosingCapturesOnlyAtTheFirstPrincipalVariationPly) {
     const Move capture = make_move_word(D1, D5);
     for (int qdepth : {1, 0}) {
         set_root(fen);
-        make_move_white(capture);
-        const uint64_t child = board.state->key;
-        unmake_move_white(capture);
-        qsearch_pv_white(-MATE_SCORE, MATE_SCORE, qdepth);
+        make_move_white(t, capture);
+        const uint64_t child = t.board.state->key;
+        unmake_move_white(t, capture);
+        qsearch_pv_white(t, -MATE_SCORE, MATE_SCORE, qdepth);
         EXPECT_EQ(has_entry(child), qdepth == 1) << "qdepth " << qdepth;
     }
 }
@@ -74,11 +75,11 @@ TEST_F(QuiescencePlies, ASingleEvasionCostsNoPly) {
     };
     for (const Case &c : cases) {
         set_root(c.fen);
-        ASSERT_NE(board.state->white_checkers, 0u) << c.fen;
+        ASSERT_NE(t.board.state->white_checkers, 0u) << c.fen;
         // At or below the stand pat every evasion is tried, and White's stand pat stays below its bound.
-        const int beta = board.state->eval - 50;
-        const uint64_t before = white_move_count;
-        qsearch_check_black(beta, c.qdepth);
-        EXPECT_EQ(white_move_count > before, c.white_checks) << c.fen << " qdepth " << c.qdepth;
+        const int beta = t.board.state->eval - 50;
+        const uint64_t before = t.white_move_count;
+        qsearch_check_black(t, beta, c.qdepth);
+        EXPECT_EQ(t.white_move_count > before, c.white_checks) << c.fen << " qdepth " << c.qdepth;
     }
 }

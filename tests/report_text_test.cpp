@@ -5,6 +5,7 @@
 
 #include "board/types.hpp"
 #include "shell/report.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -43,7 +44,7 @@ TEST(ReportText, Moves) {
     };
     for (const auto &c : cases) {
         char buffer[MOVE_TEXT_SIZE];
-        EXPECT_STREQ(move_to_text(c.move, buffer), c.text);
+        EXPECT_STREQ(move_to_text(t, c.move, buffer), c.text);
     }
 }
 

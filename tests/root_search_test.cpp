@@ -10,22 +10,23 @@
 #include "shell/report.hpp"
 #include "shell/root.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
 namespace {
 
 std::vector<std::string> root_list(const char *fen, uint32_t hash_move = 0) {
-    init_engine_tables();
-    new_game();
-    set_position_from_fen(fen);
-    int count = prepare_root_moves(hash_move);
+    init_engine_tables(t);
+    new_game(t);
+    set_position_from_fen(t, fen);
+    int count = prepare_root_moves(t, hash_move);
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         char text[MOVE_TEXT_SIZE];
-        texts.push_back(move_to_text(root_moves[i], text));
+        texts.push_back(move_to_text(t, t.root_moves[i], text));
     }
-    EXPECT_EQ(root_moves[count], 0u) << fen;
+    EXPECT_EQ(t.root_moves[count], 0u) << fen;
     return texts;
 }
 
@@ -62,7 +63,7 @@ TEST(RootMoves, CapturesByValueThenPromotionsCastlingAndMoveWord) {
     EXPECT_EQ(std::count(moves.begin(), moves.end(), "e1c1"), 0);
     // The ordinary moves follow by descending move word: from-square first, then to-square.
     for (size_t i = head.size() + 1; i < moves.size(); ++i)
-        EXPECT_LT(root_moves[i] & MOVE_MASK, root_moves[i - 1] & MOVE_MASK) << moves[i];
+        EXPECT_LT(t.root_moves[i] & MOVE_MASK, t.root_moves[i - 1] & MOVE_MASK) << moves[i];
 }
 
 TEST(RootMoves, HashMoveLeadsUnlessItIsACapture) {

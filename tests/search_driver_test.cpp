@@ -14,6 +14,7 @@
 #include "search/trans.hpp"
 #include "shell/root.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -23,7 +24,7 @@ namespace {
 std::string dispatch(const std::string &text) {
     std::string line = text;
     testing::internal::CaptureStdout();
-    dispatch_command(line.data());
+    dispatch_command(t, line.data());
     return testing::internal::GetCapturedStdout();
 }
 
@@ -66,38 +67,38 @@ class QuietInput {
 
 // In analysis only positions already repeated in the game stay in the key history; with a clock all do.
 TEST(SearchDriver, AnalysisKeepsOnlyRepeatedPositions) {
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch(kKnightDance);
     uint64_t game_keys[6];
-    for (int i = 0; i <= 5; ++i) game_keys[i] = board.state_stack[i].key;
+    for (int i = 0; i <= 5; ++i) game_keys[i] = t.board.state_stack[i].key;
     ASSERT_EQ(game_keys[0], game_keys[4]);
 
     std::string out = dispatch("go depth 1");
     ASSERT_NE(out.find("bestmove "), std::string::npos) << out;
-    EXPECT_EQ(board.key_history[0], game_keys[0]);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(board.key_history[i], 0u) << i;
-    EXPECT_EQ(board.key_history[5], game_keys[5]);
-    EXPECT_EQ(board.state, &board.state_stack[1]);
-    EXPECT_EQ(board.state->key, game_keys[5]);
-    EXPECT_EQ(board.state->move, 0);
+    EXPECT_EQ(t.board.key_history[0], game_keys[0]);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(t.board.key_history[i], 0u) << i;
+    EXPECT_EQ(t.board.key_history[5], game_keys[5]);
+    EXPECT_EQ(t.board.state, &t.board.state_stack[1]);
+    EXPECT_EQ(t.board.state->key, game_keys[5]);
+    EXPECT_EQ(t.board.state->move, 0);
 
     dispatch(kKnightDance);
     dispatch("go depth 1 wtime 60000 btime 60000");
-    for (int i = 0; i <= 5; ++i) EXPECT_EQ(board.key_history[i], game_keys[i]) << i;
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(t.board.key_history[i], game_keys[i]) << i;
     // In a game the root record carries the last move played.
-    EXPECT_EQ(board.state->move, make_move_word(G1, F3));
+    EXPECT_EQ(t.board.state->move, make_move_word(G1, F3));
 }
 
 // With one legal move the first iteration marks the move as easy; the search's depth is kept for the next.
 TEST(SearchDriver, SingleLegalMoveIsEasy) {
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch("position fen k5r1/8/8/8/8/1P5p/7P/7K w - - 0 1");
     std::string out = dispatch("go depth 1");
     EXPECT_NE(out.find("bestmove b3b4 ponder "), std::string::npos) << out;
-    EXPECT_TRUE(easy_move);
-    EXPECT_EQ(root_move_count, 1);
+    EXPECT_TRUE(t.easy_move);
+    EXPECT_EQ(t.root_move_count, 1);
     EXPECT_EQ(last_search_depth, 2);
 }
 
@@ -105,14 +106,14 @@ TEST(SearchDriver, SingleLegalMoveIsEasy) {
 // illegal (a pinned bishop leaving the line) must never be played, however good its stored score.
 TEST(SearchDriver, EasyMoveFromTheTableMustBeLegal) {
     QuietInput quiet;
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
     // A first search deep enough to allow an easy move in the next one.
     dispatch("go depth 9 wtime 60000 btime 60000");
     ASSERT_GE(last_search_depth, 18);
     dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
-    trans_store_exact(make_move_word(E2, D3), 40, 20000);
+    trans_store_exact(t, make_move_word(E2, D3), 40, 20000);
     std::string out = dispatch("go depth 9 wtime 60000 btime 60000");
     EXPECT_EQ(out.find("bestmove e2d3"), std::string::npos) << out;
     EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
@@ -122,15 +123,15 @@ TEST(SearchDriver, EasyMoveFromTheTableMustBeLegal) {
 // a search wrote, with a store or a probe, is gone after the next new game, and the same search follows.
 TEST(SearchDriver, NewGameAfterASearchFindsAnEmptyTable) {
     QuietInput quiet;
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
     const std::string first = dispatch("go depth 7");
-    new_game();
+    new_game(t);
     static const TransEntry empty{};
     for (uint64_t i = 0; i < trans_entry_count; ++i)
         ASSERT_EQ(std::memcmp(&trans_table[i], &empty, sizeof empty), 0) << i;
-    new_game(); // nothing to clear this time
+    new_game(t); // nothing to clear this time
     dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
     const std::string second = dispatch("go depth 7");
     EXPECT_EQ(final_report(first), final_report(second));
@@ -140,8 +141,8 @@ TEST(SearchDriver, NewGameAfterASearchFindsAnEmptyTable) {
 // again counts the nodes it counted after the new game, not those of a search over a filled table.
 TEST(SearchDriver, ClearHashSearchesAsAfterANewGame) {
     QuietInput quiet;
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch("position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5");
     const std::string fresh = final_report(dispatch("go depth 7"));
     const std::string warm = final_report(dispatch("go depth 7"));

@@ -23,22 +23,23 @@
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
 #include "test_position.hpp"
+#include "thread_record.hpp"
 
 namespace zephalin {
 namespace {
 
-bool white_to_move() { return board.white_to_move != 0; }
+bool white_to_move() { return t.board.white_to_move != 0; }
 bool side_in_check() {
-    return (white_to_move() ? board.state->black_checkers : board.state->white_checkers) != 0;
+    return (white_to_move() ? t.board.state->black_checkers : t.board.state->white_checkers) != 0;
 }
-uint64_t nodes() { return white_move_count + black_move_count + null_move_count; }
+uint64_t nodes() { return t.white_move_count + t.black_move_count + t.null_move_count; }
 
 // What the search start does before the root search: the key list from the game's records, the current
 // record copied into the root slot with the slots around it cleared, the counters zeroed, a new age, and
 // the root evaluated with its attack sets.
 void prepare_root() {
-    prepare_search_root(false);
-    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    prepare_search_root(t, false);
+    evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
 }
 
 // A smaller table than the default keeps the many new games of these tests quick.
@@ -46,34 +47,34 @@ constexpr int TEST_HASH_MEGABYTES = 16;
 
 void set_up(const std::string &fen) {
     static const bool ready = [] {
-        init_engine_tables();
+        init_engine_tables(t);
         trans_resize(TEST_HASH_MEGABYTES);
         return true;
     }();
     (void)ready;
-    set_position_from_fen(fen.c_str());
+    set_position_from_fen(t, fen.c_str());
 }
 
 void start_from(const std::string &fen) {
     set_up(fen);
-    new_game();
-    set_position_from_fen(fen.c_str());
+    new_game(t);
+    set_position_from_fen(t, fen.c_str());
     prepare_root();
 }
 
 // Makes a move the way the search does: make, then evaluate with the unbounded window.
 void make_searched(uint32_t move) {
     if (white_to_move())
-        make_move_white(move);
+        make_move_white(t, move);
     else
-        make_move_black(move);
-    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
+        make_move_black(t, move);
+    evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, move);
 }
 void unmake_searched(uint32_t move) {
     if (white_to_move())
-        unmake_move_black(move);
+        unmake_move_black(t, move);
     else
-        unmake_move_white(move);
+        unmake_move_white(t, move);
 }
 
 struct Result {
@@ -84,9 +85,9 @@ struct Result {
 // A full-window principal-variation search of the side to move at the current record.
 Result search_here(int depth) {
     const bool check = side_in_check();
-    const int score = white_to_move() ? search_pv_white(-MATE_SCORE, MATE_SCORE, depth, check)
-                                      : search_pv_black(-MATE_SCORE, MATE_SCORE, depth, check);
-    return {score, static_cast<uint32_t>(board.state[1].move & MOVE_MASK)};
+    const int score = white_to_move() ? search_pv_white(t, -MATE_SCORE, MATE_SCORE, depth, check)
+                                      : search_pv_black(t, -MATE_SCORE, MATE_SCORE, depth, check);
+    return {score, static_cast<uint32_t>(t.board.state[1].move & MOVE_MASK)};
 }
 
 // Deepens by a ply at a time, as the root does, until the score is the expected one or the depth runs out.
@@ -113,17 +114,17 @@ std::vector<uint32_t> legal_moves() {
     Move *end;
     const bool white = white_to_move();
     if (side_in_check()) {
-        end = white ? gen_evasions_white(list, ALL_SQUARES) : gen_evasions_black(list, ALL_SQUARES);
+        end = white ? gen_evasions_white(t, list, ALL_SQUARES) : gen_evasions_black(t, list, ALL_SQUARES);
     } else {
-        end = white ? gen_captures_white(list, board.piece_bb[BLACK_PIECES])
-                    : gen_captures_black(list, board.piece_bb[WHITE_PIECES]);
-        end = white ? gen_quiet_white(end) : gen_quiet_black(end);
+        end = white ? gen_captures_white(t, list, t.board.piece_bb[BLACK_PIECES])
+                    : gen_captures_black(t, list, t.board.piece_bb[WHITE_PIECES]);
+        end = white ? gen_quiet_white(t, end) : gen_quiet_black(t, end);
     }
     std::vector<uint32_t> legal;
     for (Move *p = list; p < end; ++p) {
         const uint32_t m = *p & MOVE_MASK;
         make_searched(m);
-        if ((white ? board.state->black_checkers : board.state->white_checkers) == 0) legal.push_back(m);
+        if ((white ? t.board.state->black_checkers : t.board.state->white_checkers) == 0) legal.push_back(m);
         unmake_searched(m);
     }
     return legal;
@@ -152,7 +153,7 @@ TEST(SearchNodes, FindsMatesWithTheExactScore) {
         if (c.first_move) {
             EXPECT_EQ(move_text(r.move), c.first_move) << c.fen;
         }
-        EXPECT_EQ(board.state, &board.state_stack[SEARCH_ROOT_SLOT]) << c.fen;
+        EXPECT_EQ(t.board.state, &t.board.state_stack[SEARCH_ROOT_SLOT]) << c.fen;
     }
 }
 
@@ -168,11 +169,11 @@ TEST(SearchNodes, StalemateAndCheckmateScores) {
         int (*search)(int beta, int depth);
     };
     static const Kind kinds[] = {
-        {"shallow", search_shallow_check_black},
-        {"cut", search_cut_check_black},
-        {"all", search_all_check_black},
-        {"exclude", [](int beta, int depth) { return search_exclude_check_black(beta, depth, 0); }},
-        {"pv", [](int beta, int depth) { return search_pv_black(-MATE_SCORE, beta, depth, true); }},
+        {"shallow", on_record<search_shallow_check_black>},
+        {"cut", on_record<search_cut_check_black>},
+        {"all", on_record<search_all_check_black>},
+        {"exclude", [](int beta, int depth) { return search_exclude_check_black(t, beta, depth, 0); }},
+        {"pv", [](int beta, int depth) { return search_pv_black(t, -MATE_SCORE, beta, depth, true); }},
     };
     for (const Kind &k : kinds) {
         for (int depth : {2, 9}) {
@@ -202,13 +203,13 @@ TEST(SearchNodes, NodesWithoutALegalMoveSearchDeepAtOnceAndStillPoll) {
         start_from(c.fen);
         make_searched(c.move);
         const MovePoll engine_poll = move_poll;
-        move_poll = [](int) { ++polls; };
+        move_poll = [](BoardThread &, int) { ++polls; };
         polls = 0;
-        const uint64_t white_moves = white_move_count;
+        const uint64_t white_moves = t.white_move_count;
         constexpr int SEARCHES = 2 * POLL_INTERVAL_MOVES;
         for (int i = 0; i < SEARCHES; ++i)
-            ASSERT_EQ(search_pv_black(-MATE_SCORE, MATE_SCORE, 250, c.in_check), c.score) << c.fen;
-        EXPECT_EQ(white_move_count, white_moves) << c.fen;
+            ASSERT_EQ(search_pv_black(t, -MATE_SCORE, MATE_SCORE, 250, c.in_check), c.score) << c.fen;
+        EXPECT_EQ(t.white_move_count, white_moves) << c.fen;
         move_poll = engine_poll;
         EXPECT_GE(polls, 2) << c.fen;
     }
@@ -254,7 +255,7 @@ TEST(SearchNodes, RandomPlayPositionsSearchCleanly) {
             const int score = search_here(DEPTH).score;
             ASSERT_GE(score, -MATE_SCORE);
             ASSERT_LE(score, MATE_SCORE);
-            ASSERT_EQ(board.state, &board.state_stack[SEARCH_ROOT_SLOT]);
+            ASSERT_EQ(t.board.state, &t.board.state_stack[SEARCH_ROOT_SLOT]);
             ++searched;
             line.push_back(moves[rng() % moves.size()]);
         }
@@ -295,11 +296,11 @@ struct ZeroWindowKind {
     ZeroWindow search;
 };
 const ZeroWindowKind kWhiteKinds[] = {
-    {"shallow", search_shallow_white},
-    {"cut", search_cut_white},
-    {"all", search_all_white},
-    {"exclude", [](int beta, int depth) { return search_exclude_white(beta, depth, 0); }},
-    {"pv", [](int beta, int depth) { return search_pv_white(beta - 1, beta, depth, false); }},
+    {"shallow", on_record<search_shallow_white>},
+    {"cut", on_record<search_cut_white>},
+    {"all", on_record<search_all_white>},
+    {"exclude", [](int beta, int depth) { return search_exclude_white(t, beta, depth, 0); }},
+    {"pv", [](int beta, int depth) { return search_pv_white(t, beta - 1, beta, depth, false); }},
 };
 
 TEST(SearchNodes, RepetitionScoresZeroExceptWhereTheShallowNodeGivesUpFirst) {
@@ -310,8 +311,8 @@ TEST(SearchNodes, RepetitionScoresZeroExceptWhereTheShallowNodeGivesUpFirst) {
     }
     start_from(START_FEN);
     shuffle_knights(4);
-    const int beta = board.state->eval + 1126;
-    EXPECT_EQ(search_shallow_white(beta, 4), beta - 1);
+    const int beta = t.board.state->eval + 1126;
+    EXPECT_EQ(search_shallow_white(t, beta, 4), beta - 1);
 }
 
 TEST(SearchNodes, EveryNodeStopsAtThePlyBound) {
@@ -320,15 +321,15 @@ TEST(SearchNodes, EveryNodeStopsAtThePlyBound) {
         shuffle_knights(MAX_SEARCH_PLY);
         ASSERT_TRUE(white_to_move());
         const uint64_t before = nodes();
-        EXPECT_EQ(k.search(board.state->eval + 1, 12), board.state->eval) << k.name;
+        EXPECT_EQ(k.search(t.board.state->eval + 1, 12), t.board.state->eval) << k.name;
         EXPECT_EQ(nodes(), before) << k.name;
     }
 }
 
 TEST(SearchNodes, ShallowNodeStandsOnAnEvaluationFarAboveBeta) {
     start_from("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-    const int eval = board.state->eval;
-    EXPECT_EQ(search_shallow_white(eval - 110, 4), eval);
+    const int eval = t.board.state->eval;
+    EXPECT_EQ(search_shallow_white(t, eval - 110, 4), eval);
     EXPECT_EQ(nodes(), 0u);
 }
 
@@ -336,21 +337,23 @@ TEST(SearchNodes, ShallowNodeStandsOnAnEvaluationFarAboveBeta) {
 // futility left only captures and checks knows nothing and fails low.
 TEST(SearchNodes, StalemateNeedsTheFullMoveList) {
     start_from("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    const int eval = board.state->eval;
-    EXPECT_EQ(search_cut_black(eval + 1, 8), 0);
-    EXPECT_EQ(search_all_black(eval + 1, 8), 0);
-    EXPECT_EQ(search_shallow_black(eval + 1, 2), 0);
-    EXPECT_EQ(search_cut_black(eval + 1000, 8), eval + 999);
-    EXPECT_EQ(search_all_black(eval + 1000, 8), eval + 999);
-    EXPECT_EQ(search_shallow_black(eval + 100, 2), eval);
+    const int eval = t.board.state->eval;
+    EXPECT_EQ(search_cut_black(t, eval + 1, 8), 0);
+    EXPECT_EQ(search_all_black(t, eval + 1, 8), 0);
+    EXPECT_EQ(search_shallow_black(t, eval + 1, 2), 0);
+    EXPECT_EQ(search_cut_black(t, eval + 1000, 8), eval + 999);
+    EXPECT_EQ(search_all_black(t, eval + 1000, 8), eval + 999);
+    EXPECT_EQ(search_shallow_black(t, eval + 100, 2), eval);
 }
 
 TEST(SearchNodes, ExclusionKeyFoldsInTheKingKeysOfTheExcludedSquares) {
     start_from(START_FEN);
     const uint32_t m = make_move_word(12, 28);
-    const uint64_t key = board.state->key;
-    EXPECT_EQ(exclusion_key<White>(m), key ^ piece_square_keys[W_KING][12] ^ piece_square_keys[B_KING][28]);
-    EXPECT_EQ(exclusion_key<Black>(m), key ^ piece_square_keys[B_KING][12] ^ piece_square_keys[W_KING][28]);
+    const uint64_t key = t.board.state->key;
+    EXPECT_EQ(exclusion_key<White>(t, m),
+              key ^ piece_square_keys[W_KING][12] ^ piece_square_keys[B_KING][28]);
+    EXPECT_EQ(exclusion_key<Black>(t, m),
+              key ^ piece_square_keys[B_KING][12] ^ piece_square_keys[W_KING][28]);
 }
 
 // The entry of `key` whose upper bound has this depth (a node's own searches may store shallower ones).
@@ -380,24 +383,25 @@ TEST(SearchNodes, FailLowStoresTheBoundOfItsKind) {
     static const char *quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     static const char *in_check = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
     static const Case cases[] = {
-        {"shallow", quiet, search_shallow_white, 6, TRANS_UPPER, false},
-        {"cut", quiet, search_cut_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, true},
-        {"all", quiet, search_all_white, 10, TRANS_UPPER, true},
-        {"shallow in check", in_check, search_shallow_check_white, 0, TRANS_UPPER, false},
-        {"cut in check", in_check, search_cut_check_white, 10, TRANS_UPPER | TRANS_UPPER_CUT, false},
-        {"all in check", in_check, search_all_check_white, 10, TRANS_UPPER, false},
-        {"pv", quiet, [](int beta, int depth) { return search_pv_white(beta - 1, beta, depth, false); }, 10,
-         TRANS_UPPER, false},
+        {"shallow", quiet, on_record<search_shallow_white>, 6, TRANS_UPPER, false},
+        {"cut", quiet, on_record<search_cut_white>, 10, TRANS_UPPER | TRANS_UPPER_CUT, true},
+        {"all", quiet, on_record<search_all_white>, 10, TRANS_UPPER, true},
+        {"shallow in check", in_check, on_record<search_shallow_check_white>, 0, TRANS_UPPER, false},
+        {"cut in check", in_check, on_record<search_cut_check_white>, 10, TRANS_UPPER | TRANS_UPPER_CUT,
+         false},
+        {"all in check", in_check, on_record<search_all_check_white>, 10, TRANS_UPPER, false},
+        {"pv", quiet, [](int beta, int depth) { return search_pv_white(t, beta - 1, beta, depth, false); },
+         10, TRANS_UPPER, false},
     };
     for (const Case &c : cases) {
         start_from(c.fen);
-        const int beta = board.state->eval + 1000;
+        const int beta = t.board.state->eval + 1000;
         const int score = c.search(beta, c.depth);
         ASSERT_LT(score, beta) << c.name;
         if (c.beta_minus_one) {
             EXPECT_EQ(score, beta - 1) << c.name;
         }
-        const TransEntry *e = upper_entry(board.state->key, std::max(c.depth, 1));
+        const TransEntry *e = upper_entry(t.board.state->key, std::max(c.depth, 1));
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->flags, c.flags) << c.name;
         EXPECT_EQ(e->upper_value, score) << c.name;
@@ -410,7 +414,7 @@ TEST(SearchNodes, ExactEntryEndsTheNodeOnlyWithAClock) {
     const char *fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     for (const char *go : {"wtime 60000 btime 60000", "infinite"}) {
         start_from(fen);
-        parse_go(go);
+        parse_go(t, go);
         const int first = search_here(8).score;
         const uint64_t before = nodes();
         EXPECT_EQ(search_here(8).score, first) << go;
@@ -432,14 +436,14 @@ TEST(SearchNodes, DeepNodesUseFutilityStagesUpToDepth19) {
         bool full_list;
     };
     static const Case cases[] = {
-        {"cut", search_cut_black, 19, false},
-        {"cut", search_cut_black, 20, true},
-        {"all", search_all_black, 19, false},
-        {"all", search_all_black, 20, true},
+        {"cut", on_record<search_cut_black>, 19, false},
+        {"cut", on_record<search_cut_black>, 20, true},
+        {"all", on_record<search_all_black>, 19, false},
+        {"all", on_record<search_all_black>, 20, true},
     };
     for (const Case &c : cases) {
         start_from("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-        const int beta = board.state->eval + 1000;
+        const int beta = t.board.state->eval + 1000;
         EXPECT_EQ(c.search(beta, c.depth), c.full_list ? 0 : beta - 1) << c.name << " at depth " << c.depth;
     }
 }
@@ -453,16 +457,16 @@ TEST(SearchNodes, NullMoveFailHighIsStoredOnlyWithoutAHashMove) {
         uint8_t flags;
     };
     static const Case cases[] = {
-        {"cut", search_cut_white, TRANS_LOWER},
-        {"all", search_all_white, TRANS_LOWER | TRANS_LOWER_ALL},
+        {"cut", on_record<search_cut_white>, TRANS_LOWER},
+        {"all", on_record<search_all_white>, TRANS_LOWER | TRANS_LOWER_ALL},
     };
     constexpr int DEPTH = 8;
     for (const Case &c : cases) {
         for (const bool with_hash_move : {false, true}) {
             start_from("7k/8/8/8/8/8/8/QR4K1 w - - 0 1");
-            const uint64_t key = board.state->key;
+            const uint64_t key = t.board.state->key;
             if (with_hash_move) trans_store_lower(key, make_move_word(G1, G2), 1, 0);
-            const int beta = board.state->eval - 100;
+            const int beta = t.board.state->eval - 100;
             const int score = c.search(beta, DEPTH);
             ASSERT_GE(score, beta) << c.name;
             const TransEntry *stored = nullptr;
@@ -496,8 +500,8 @@ TEST(SearchNodes, ShallowNodeStartsFarBelowBetaWithTheUntakenMaterial) {
     };
     for (const Case &c : cases) {
         start_from(c.fen);
-        const int eval = board.state->eval;
-        EXPECT_EQ(search_shallow_white(eval + 700, 2), eval + c.gain) << c.fen;
+        const int eval = t.board.state->eval;
+        EXPECT_EQ(search_shallow_white(t, eval + 700, 2), eval + c.gain) << c.fen;
         EXPECT_EQ(nodes(), 0u) << c.fen;
     }
 }
@@ -517,11 +521,11 @@ TEST(SearchNodes, ShallowNodeSkipsPromotionsThatLoseByExchange) {
         {"king move", make_move_word(H1, G1), true},
     };
     start_from("4r3/1P4k1/8/8/8/8/8/7K w - - 0 1");
-    const int beta = board.state->eval + 90;
-    EXPECT_LT(search_shallow_white(beta, 6), beta);
+    const int beta = t.board.state->eval + 90;
+    EXPECT_LT(search_shallow_white(t, beta, 6), beta);
     for (const Case &c : cases) {
         make_searched(c.move);
-        const uint64_t child_key = board.state->key;
+        const uint64_t child_key = t.board.state->key;
         unmake_searched(c.move);
         EXPECT_EQ(has_entry(child_key), c.searched) << c.name;
     }
@@ -548,10 +552,10 @@ TEST(SearchNodes, NoRecaptureExtensionAfterANullMove) {
         for (int i = 0; i < 2; ++i) {
             start_from(paths[i].fen);
             make_searched(paths[i].move);
-            null_move_make();
-            trans_store_lower(board.state->key, make_move_word(A8, A1), 1, 0);
+            null_move_make(t);
+            trans_store_lower(t.board.state->key, make_move_word(A8, A1), 1, 0);
             const uint64_t before = nodes();
-            search_cut_black(board.state->eval + at.beta_offset, at.depth);
+            search_cut_black(t, t.board.state->eval + at.beta_offset, at.depth);
             counts[i] = nodes() - before;
         }
         EXPECT_EQ(counts[0], counts[1]) << "depth " << at.depth;
@@ -562,18 +566,18 @@ TEST(SearchNodes, NoRecaptureExtensionAfterANullMove) {
 TEST(SearchNodes, ExcludingTheOnlyMoveFailsLowUnderTheExclusionKey) {
     start_from("8/p7/8/P7/8/7p/5k1P/7K w - - 0 1");
     const uint32_t only = make_move_word(A5, A6);
-    const int beta = board.state->eval + 1;
-    EXPECT_EQ(search_exclude_white(beta, 8, only), beta - 1);
-    const TransEntry *e = upper_entry(exclusion_key<White>(only), 8);
+    const int beta = t.board.state->eval + 1;
+    EXPECT_EQ(search_exclude_white(t, beta, 8, only), beta - 1);
+    const TransEntry *e = upper_entry(exclusion_key<White>(t, only), 8);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->flags, TRANS_UPPER);
     EXPECT_EQ(e->upper_value, beta - 1);
-    EXPECT_FALSE(has_entry(board.state->key));
+    EXPECT_FALSE(has_entry(t.board.state->key));
 
     // In check, with the one evasion excluded, the side counts as mated.
     start_from("8/8/8/8/8/5k2/6q1/7K w - - 0 1");
     ASSERT_TRUE(side_in_check());
-    EXPECT_EQ(search_exclude_check_white(0, 8, make_move_word(H1, G2)), -MATE_SCORE);
+    EXPECT_EQ(search_exclude_check_white(t, 0, 8, make_move_word(H1, G2)), -MATE_SCORE);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "shell/go.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 namespace zephalin {
 namespace {
@@ -26,15 +27,15 @@ constexpr int TEST_HASH_MEGABYTES = 16;
 // A new game on the FEN with the root record prepared as the search start prepares it.
 void start_from(const char *fen) {
     static const bool ready = [] {
-        init_engine_tables();
+        init_engine_tables(t);
         trans_resize(TEST_HASH_MEGABYTES);
         return true;
     }();
     (void)ready;
-    new_game();
-    set_position_from_fen(fen);
-    prepare_search_root(false);
-    evaluate(-EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
+    new_game(t);
+    set_position_from_fen(t, fen);
+    prepare_search_root(t, false);
+    evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
 }
 
 // A capture takes a piece: en passant does, a promotion onto an empty square does not, whatever bits its
@@ -58,8 +59,8 @@ TEST(NodeMoveTests, CaptureMeansAPieceIsTaken) {
         {make_move_word(H1, H5), false, true},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(node::is_capture(c.move), c.capture) << std::hex << c.move;
-        EXPECT_EQ(node::is_quiet(c.move), c.quiet) << std::hex << c.move;
+        EXPECT_EQ(node::is_capture(t, c.move), c.capture) << std::hex << c.move;
+        EXPECT_EQ(node::is_quiet(t, c.move), c.quiet) << std::hex << c.move;
     }
 }
 
@@ -75,14 +76,14 @@ int deepest_entry(uint64_t key) {
 // The key of the position after a move of the side to move.
 uint64_t child_key(uint32_t move) {
     uint64_t key;
-    if (board.white_to_move) {
-        make_move_white(move);
-        key = board.state->key;
-        unmake_move_white(move);
+    if (t.board.white_to_move) {
+        make_move_white(t, move);
+        key = t.board.state->key;
+        unmake_move_white(t, move);
     } else {
-        make_move_black(move);
-        key = board.state->key;
-        unmake_move_black(move);
+        make_move_black(t, move);
+        key = t.board.state->key;
+        unmake_move_black(t, move);
     }
     return key;
 }
@@ -98,8 +99,8 @@ TEST(PvNode, SingleEvasionKeepsTheDepthOnlyAsTheHashMove) {
     static const Case cases[] = {{6, 6}, {4, 2}};
     for (const Case &c : cases) {
         start_from(fen);
-        ASSERT_NE(board.state->black_checkers, 0u);
-        search_pv_white(-MATE_SCORE, MATE_SCORE, c.depth, true);
+        ASSERT_NE(t.board.state->black_checkers, 0u);
+        search_pv_white(t, -MATE_SCORE, MATE_SCORE, c.depth, true);
         EXPECT_EQ(deepest_entry(child_key(make_move_word(H1, G2))), c.child_depth) << "depth " << c.depth;
     }
 }
@@ -131,13 +132,13 @@ TEST(PvNode, MoveExtensionsByKindRankAndPhase) {
     };
     for (const Case &c : cases) {
         start_from(c.fen);
-        const bool white = board.white_to_move != 0;
-        const bool check = (white ? board.state->black_checkers : board.state->white_checkers) != 0;
-        trans_store_lower(board.state->key, c.move, 1, -MATE_SCORE);
+        const bool white = t.board.white_to_move != 0;
+        const bool check = (white ? t.board.state->black_checkers : t.board.state->white_checkers) != 0;
+        trans_store_lower(t.board.state->key, c.move, 1, -MATE_SCORE);
         if (white)
-            search_pv_white(-MATE_SCORE, MATE_SCORE, DEPTH, check);
+            search_pv_white(t, -MATE_SCORE, MATE_SCORE, DEPTH, check);
         else
-            search_pv_black(-MATE_SCORE, MATE_SCORE, DEPTH, check);
+            search_pv_black(t, -MATE_SCORE, MATE_SCORE, DEPTH, check);
         EXPECT_EQ(deepest_entry(child_key(c.move)), DEPTH - 2 + c.extension)
             << c.fen << " " << std::hex << c.move;
     }
@@ -162,27 +163,37 @@ TEST(CheckNodes, FirstEvasionDepthByKindAndMaterial) {
         int child_depth;
     };
     static const Case cases[] = {
-        {"shallow, quiet", quiet_full, c6, search_shallow_check_white, search_shallow_check_black, 4, 3},
-        {"shallow, quiet, bare", quiet_bare, kd8, search_shallow_check_white, search_shallow_check_black, 4,
-         2},
-        {"shallow, check", check_full, qxd3, search_shallow_check_white, search_shallow_check_black, 4, 4},
-        {"shallow, check, bare", check_bare, qxd3, search_shallow_check_white, search_shallow_check_black, 4,
-         3},
-        {"cut, quiet", quiet_full, c6, search_cut_check_white, search_cut_check_black, 10, 9},
-        {"cut, quiet, bare", quiet_bare, kd8, search_cut_check_white, search_cut_check_black, 10, 8},
-        {"cut, check", check_full, qxd3, search_cut_check_white, search_cut_check_black, 10, 9},
-        {"cut, check, bare", check_bare, qxd3, search_cut_check_white, search_cut_check_black, 10, 9},
-        {"all, quiet", quiet_full, c6, search_all_check_white, search_all_check_black, 10, 9},
-        {"all, quiet, bare", quiet_bare, kd8, search_all_check_white, search_all_check_black, 10, 8},
-        {"all, check", check_full, qxd3, search_all_check_white, search_all_check_black, 10, 9},
-        {"all, check, bare", check_bare, qxd3, search_all_check_white, search_all_check_black, 10, 9},
+        {"shallow, quiet", quiet_full, c6, on_record<search_shallow_check_white>,
+         on_record<search_shallow_check_black>, 4, 3},
+        {"shallow, quiet, bare", quiet_bare, kd8, on_record<search_shallow_check_white>,
+         on_record<search_shallow_check_black>, 4, 2},
+        {"shallow, check", check_full, qxd3, on_record<search_shallow_check_white>,
+         on_record<search_shallow_check_black>, 4, 4},
+        {"shallow, check, bare", check_bare, qxd3, on_record<search_shallow_check_white>,
+         on_record<search_shallow_check_black>, 4, 3},
+        {"cut, quiet", quiet_full, c6, on_record<search_cut_check_white>, on_record<search_cut_check_black>,
+         10, 9},
+        {"cut, quiet, bare", quiet_bare, kd8, on_record<search_cut_check_white>,
+         on_record<search_cut_check_black>, 10, 8},
+        {"cut, check", check_full, qxd3, on_record<search_cut_check_white>, on_record<search_cut_check_black>,
+         10, 9},
+        {"cut, check, bare", check_bare, qxd3, on_record<search_cut_check_white>,
+         on_record<search_cut_check_black>, 10, 9},
+        {"all, quiet", quiet_full, c6, on_record<search_all_check_white>, on_record<search_all_check_black>,
+         10, 9},
+        {"all, quiet, bare", quiet_bare, kd8, on_record<search_all_check_white>,
+         on_record<search_all_check_black>, 10, 8},
+        {"all, check", check_full, qxd3, on_record<search_all_check_white>, on_record<search_all_check_black>,
+         10, 9},
+        {"all, check, bare", check_bare, qxd3, on_record<search_all_check_white>,
+         on_record<search_all_check_black>, 10, 9},
     };
     for (const Case &c : cases) {
         start_from(c.fen);
-        const bool white = board.white_to_move != 0;
-        ASSERT_NE(white ? board.state->black_checkers : board.state->white_checkers, 0u) << c.name;
-        trans_store_lower(board.state->key, c.move, 1, -MATE_SCORE);
-        (white ? c.white : c.black)(board.state->eval, c.depth);
+        const bool white = t.board.white_to_move != 0;
+        ASSERT_NE(white ? t.board.state->black_checkers : t.board.state->white_checkers, 0u) << c.name;
+        trans_store_lower(t.board.state->key, c.move, 1, -MATE_SCORE);
+        (white ? c.white : c.black)(t.board.state->eval, c.depth);
         EXPECT_EQ(deepest_entry(child_key(c.move)), c.child_depth) << c.name;
     }
 }
@@ -202,25 +213,28 @@ TEST(CheckNodes, FailHighStoresTheBoundOfItsKind) {
         bool exclusion;
     };
     static const Case cases[] = {
-        {"shallow in check", in_check, search_shallow_check_black, 4, TRANS_LOWER, false},
-        {"cut in check", in_check, search_cut_check_black, 10, TRANS_LOWER, false},
-        {"all in check", in_check, search_all_check_black, 10, TRANS_LOWER | TRANS_LOWER_ALL, false},
+        {"shallow in check", in_check, on_record<search_shallow_check_black>, 4, TRANS_LOWER, false},
+        {"cut in check", in_check, on_record<search_cut_check_black>, 10, TRANS_LOWER, false},
+        {"all in check", in_check, on_record<search_all_check_black>, 10, TRANS_LOWER | TRANS_LOWER_ALL,
+         false},
         {"exclusion in check", in_check,
-         [](int beta, int depth) { return search_exclude_check_black(beta, depth, make_move_word(A1, A2)); },
+         [](int beta, int depth) {
+             return search_exclude_check_black(t, beta, depth, make_move_word(A1, A2));
+         },
          10, TRANS_LOWER, true},
         {"exclusion", quiet,
-         [](int beta, int depth) { return search_exclude_white(beta, depth, make_move_word(A1, A2)); }, 10,
+         [](int beta, int depth) { return search_exclude_white(t, beta, depth, make_move_word(A1, A2)); }, 10,
          TRANS_LOWER, true},
     };
     for (const Case &c : cases) {
         start_from(c.fen);
-        const int beta = board.state->eval - 1000;
+        const int beta = t.board.state->eval - 1000;
         const int score = c.search(beta, c.depth);
         ASSERT_GE(score, beta) << c.name;
-        const uint64_t real_key = board.state->key;
-        const uint64_t key = !c.exclusion               ? real_key
-                             : board.white_to_move != 0 ? exclusion_key<White>(absent)
-                                                        : exclusion_key<Black>(absent);
+        const uint64_t real_key = t.board.state->key;
+        const uint64_t key = !c.exclusion                 ? real_key
+                             : t.board.white_to_move != 0 ? exclusion_key<White>(t, absent)
+                                                          : exclusion_key<Black>(t, absent);
         const TransEntry *bucket = trans_bucket(key);
         const TransEntry *e = nullptr;
         for (int i = 0; i < TRANS_BUCKET_SIZE; ++i)
@@ -241,9 +255,9 @@ TEST(ShallowCheckNode, LosingInterpositionsArePrunedUnlessBetaIsAMatedBound) {
     // Both interpositions (Nc1, Ne1) lose the knight to the rook; the king has no square.
     const char *fen = "7k/8/8/8/8/3N4/6PP/r6K w - - 0 1";
     start_from(fen);
-    EXPECT_EQ(search_shallow_check_white(0, 2), -1);
+    EXPECT_EQ(search_shallow_check_white(t, 0, 2), -1);
     start_from(fen);
-    EXPECT_GE(search_shallow_check_white(-MATE_BOUND, 2), -MATE_BOUND);
+    EXPECT_GE(search_shallow_check_white(t, -MATE_BOUND, 2), -MATE_BOUND);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "board/see.hpp"
 #include "test_position.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 using namespace zephalin::testing;
@@ -19,13 +20,13 @@ struct MoveTestCase {
 bool see_of(const MoveTestCase &c) {
     load_fen(c.fen);
     const Move m = make_move_word(c.from, c.to, c.kind);
-    return board.white_to_move ? see_ok_white(m) : see_ok_black(m);
+    return t.board.white_to_move ? see_ok_white(t, m) : see_ok_black(t, m);
 }
 
 bool valid_of(const MoveTestCase &c) {
     load_fen(c.fen);
     const Move m = make_move_word(c.from, c.to, c.kind);
-    return board.white_to_move ? move_valid_white(m) : move_valid_black(m);
+    return t.board.white_to_move ? move_valid_white(t, m) : move_valid_black(t, m);
 }
 
 } // namespace

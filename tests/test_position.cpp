@@ -11,6 +11,7 @@
 #include "board/ordering.hpp"
 #include "eval/attack_pass.hpp"
 #include "eval/tables.hpp"
+#include "thread_record.hpp"
 
 namespace zephalin::testing {
 
@@ -25,7 +26,7 @@ void init_tables_once() {
     init_attack_tables();
     init_piece_square_table();
     init_capture_order();
-    reset_history();
+    reset_history(t);
     done = true;
 }
 
@@ -60,9 +61,9 @@ PieceCode piece_from_letter(char c, int sq) {
 
 Derived derive_from_mailbox() {
     Derived d{};
-    const PlyState &s = *board.state;
+    const PlyState &s = *t.board.state;
     for (int sq = 0; sq < 64; ++sq) {
-        PieceCode c = board.mailbox[sq];
+        PieceCode c = t.board.mailbox[sq];
         if (!c) continue;
         d.piece_bb[c] |= bit_of(sq);
         d.piece_bb[c & BLACK_OFFSET] |= bit_of(sq);
@@ -82,16 +83,16 @@ Derived derive_from_mailbox() {
     d.pawn_key ^= piece_square_keys[B_KING][d.black_king_square] ^
                   piece_square_keys[W_KING][d.white_king_square] ^ castle_keys[s.castling] ^
                   PAWN_KEY_CONSTANT;
-    if (board.white_to_move) d.key ^= side_key;
+    if (t.board.white_to_move) d.key ^= side_key;
     return d;
 }
 
 void load_fen(const std::string &fen) {
     init_tables_once();
-    std::memset(board.mailbox, 0, sizeof board.mailbox);
-    std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
-    board.state = &board.state_stack[0];
-    PlyState &s = *board.state;
+    std::memset(t.board.mailbox, 0, sizeof t.board.mailbox);
+    std::memset(t.board.state_stack, 0, 256 * sizeof(PlyState));
+    t.board.state = &t.board.state_stack[0];
+    PlyState &s = *t.board.state;
 
     std::istringstream in(fen);
     std::string placement, side = "w", castling = "-", ep = "-";
@@ -106,11 +107,11 @@ void load_fen(const std::string &fen) {
             file += c - '0';
         } else if (file < 8 && rank >= 0) {
             int sq = make_square(file, rank);
-            board.mailbox[sq] = piece_from_letter(c, sq);
+            t.board.mailbox[sq] = piece_from_letter(c, sq);
             ++file;
         }
     }
-    board.white_to_move = side != "b";
+    t.board.white_to_move = side != "b";
     for (char c : castling) {
         if (c == 'K') s.castling |= CASTLE_WHITE_KING;
         if (c == 'Q') s.castling |= CASTLE_WHITE_QUEEN;
@@ -120,30 +121,30 @@ void load_fen(const std::string &fen) {
     if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6')) {
         int e = make_square(ep[0] - 'a', ep[1] - '1');
         // Kept only when a pawn of the side to move stands beside the pawn that double-stepped.
-        uint64_t takers = board.white_to_move ? pawn_attackers_white[e] : pawn_attackers_black[e];
-        PieceCode taker = board.white_to_move ? W_PAWN : B_PAWN;
+        uint64_t takers = t.board.white_to_move ? pawn_attackers_white[e] : pawn_attackers_black[e];
+        PieceCode taker = t.board.white_to_move ? W_PAWN : B_PAWN;
         bool can_take = false;
-        for (uint64_t b = takers; b; b &= b - 1) can_take |= board.mailbox[lowest_square(b)] == taker;
+        for (uint64_t b = takers; b; b &= b - 1) can_take |= t.board.mailbox[lowest_square(b)] == taker;
         if (can_take) s.ep_square = static_cast<uint8_t>(e);
     }
     s.reversible = static_cast<uint8_t>(reversible);
 
     Derived d = derive_from_mailbox();
-    std::memcpy(board.piece_bb, d.piece_bb, sizeof board.piece_bb);
-    board.occupied = d.occupied;
-    board.occupied_file = d.occupied_file;
-    board.occupied_diag_h1a8 = d.occupied_diag_h1a8;
-    board.occupied_diag_a1h8 = d.occupied_diag_a1h8;
-    board.white_king_square = d.white_king_square;
-    board.black_king_square = d.black_king_square;
+    std::memcpy(t.board.piece_bb, d.piece_bb, sizeof t.board.piece_bb);
+    t.board.occupied = d.occupied;
+    t.board.occupied_file = d.occupied_file;
+    t.board.occupied_diag_h1a8 = d.occupied_diag_h1a8;
+    t.board.occupied_diag_a1h8 = d.occupied_diag_a1h8;
+    t.board.white_king_square = d.white_king_square;
+    t.board.black_king_square = d.black_king_square;
     s.key = d.key;
     s.pawn_key = d.pawn_key;
     s.material = d.material;
     s.pst = d.pst;
-    board.key_history_top = 0;
-    board.key_history[0] = s.key;
-    set_castle_layout(STANDARD_CASTLE_ROOKS, STANDARD_CASTLE_KINGS);
-    attack_pass();
+    t.board.key_history_top = 0;
+    t.board.key_history[0] = s.key;
+    set_castle_layout(t, STANDARD_CASTLE_ROOKS, STANDARD_CASTLE_KINGS);
+    attack_pass(t);
 }
 
 std::string board_fen() {
@@ -151,7 +152,7 @@ std::string board_fen() {
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
-            PieceCode c = board.mailbox[make_square(file, rank)];
+            PieceCode c = t.board.mailbox[make_square(file, rank)];
             if (!c) {
                 ++empty;
                 continue;
@@ -163,8 +164,8 @@ std::string board_fen() {
         if (empty) fen += static_cast<char>('0' + empty);
         if (rank) fen += '/';
     }
-    const PlyState &s = *board.state;
-    fen += board.white_to_move ? " w " : " b ";
+    const PlyState &s = *t.board.state;
+    fen += t.board.white_to_move ? " w " : " b ";
     std::string rights;
     if (s.castling & CASTLE_WHITE_KING) rights += 'K';
     if (s.castling & CASTLE_WHITE_QUEEN) rights += 'Q';

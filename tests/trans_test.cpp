@@ -8,6 +8,7 @@
 
 #include "board/types.hpp"
 #include "search/trans.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -30,7 +31,7 @@ struct TransTable : ::testing::Test {
         saved_memory = trans_physical_memory;
         trans_physical_memory = 0; // unknown: only the address space limits the size
         trans_resize(TRANS_MIN_MEGABYTES);
-        board.state = &board.state_stack[1];
+        t.board.state = &t.board.state_stack[1];
         set_current_key(KEY_A);
     }
     void TearDown() override {
@@ -39,7 +40,7 @@ struct TransTable : ::testing::Test {
         trans_physical_memory = saved_memory;
     }
     uint64_t saved_memory = 0;
-    static void set_current_key(uint64_t key) { board.state->key = key; }
+    static void set_current_key(uint64_t key) { t.board.state->key = key; }
     static TransEntry *bucket() { return trans_bucket(KEY_A); }
     // Writes one entry of the bucket of KEY_A, to set up what earlier searches would have left.
     static void put_entry(int slot, uint64_t key, uint8_t flags, int lower_depth, int lower_value,
@@ -94,7 +95,7 @@ TEST_F(TransTable, SizesFollowTheLargestPowerOfTwo) {
 
 TEST_F(TransTable, ResizeEmptiesBothTablesAndResetsTheAge) {
     trans_next_age();
-    trans_store_exact(0x0123, 10, 55);
+    trans_store_exact(t, 0x0123, 10, 55);
     trans_store_lower(KEY_C, 0x0456, 4, 12);
     trans_resize(8);
     for (uint64_t i = 0; i < trans_entry_count; ++i) ASSERT_TRUE(entry_is_zero(trans_table[i])) << i;
@@ -151,9 +152,9 @@ TEST_F(TransTable, ClearAfterAnyOneStoreEmptiesTheTable) {
     static const Case cases[] = {
         {"lower", [] { trans_store_lower(KEY_A, 0x0123, 3, 10); }},
         {"upper", [] { trans_store_upper(KEY_A, 3, 10); }},
-        {"cut upper", [] { trans_store_cut_upper(3, 10); }},
-        {"all lower", [] { trans_store_all_lower(0x0123, 3, 10); }},
-        {"exact", [] { trans_store_exact(0x0123, 3, 10); }},
+        {"cut upper", [] { trans_store_cut_upper(t, 3, 10); }},
+        {"all lower", [] { trans_store_all_lower(t, 0x0123, 3, 10); }},
+        {"exact", [] { trans_store_exact(t, 0x0123, 3, 10); }},
     };
     for (const Case &c : cases) {
         trans_clear();
@@ -190,7 +191,7 @@ TEST_F(TransTable, EmptyBucketFillsFromItsFirstEntry) {
     trans_store_lower(KEY_A, 0x0101, 4, 10);
     trans_store_upper(KEY_B, 4, -10);
     set_current_key(KEY_B ^ (uint64_t{1} << 40));
-    trans_store_exact(0x0202, 4, 3);
+    trans_store_exact(t, 0x0202, 4, 3);
     EXPECT_EQ(bucket()[0].check, trans_check(KEY_A));
     EXPECT_EQ(bucket()[1].check, trans_check(KEY_B));
     EXPECT_EQ(bucket()[2].check, trans_check(KEY_B ^ (uint64_t{1} << 40)));
@@ -249,7 +250,7 @@ TEST_F(TransTable, NewUpperSlotHasNoMove) {
     trans_store_lower(KEY_A, 0, 8, 10); // the move is replaced by "none" in place
     EXPECT_EQ(bucket()[0].move, 0);
     trans_clear();
-    trans_store_exact(0x0444, 8, 10);
+    trans_store_exact(t, 0x0444, 8, 10);
     trans_store_upper(KEY_A, 3, 5); // exact entries are not updated by bounds: a new slot
     EXPECT_EQ(bucket()[0].flags, TRANS_EXACT);
     EXPECT_EQ(bucket()[1].flags, TRANS_UPPER);
@@ -258,7 +259,7 @@ TEST_F(TransTable, NewUpperSlotHasNoMove) {
 }
 
 TEST_F(TransTable, BoundStoresNeverUpdateAnExactEntry) {
-    trans_store_exact(0x0555, 4, 25);
+    trans_store_exact(t, 0x0555, 4, 25);
     trans_store_lower(KEY_A, 0x0666, 10, 90);
     trans_store_upper(KEY_A, 10, -90);
     EXPECT_EQ(bucket()[0].flags, TRANS_EXACT);
@@ -266,8 +267,8 @@ TEST_F(TransTable, BoundStoresNeverUpdateAnExactEntry) {
     EXPECT_EQ(bucket()[1].flags, TRANS_LOWER | TRANS_UPPER);
     // The cut-node upper store passes over it too: its upper half is present and unmarked.
     trans_clear();
-    trans_store_exact(0x0555, 4, 25);
-    trans_store_cut_upper(6, -5);
+    trans_store_exact(t, 0x0555, 4, 25);
+    trans_store_cut_upper(t, 6, -5);
     EXPECT_EQ(bucket()[0].flags, TRANS_EXACT);
     EXPECT_EQ(bucket()[0].upper_value, 25);
     EXPECT_EQ(bucket()[1].flags, TRANS_UPPER | TRANS_UPPER_CUT);
@@ -280,7 +281,7 @@ TEST_F(TransTable, ExactStoreOverwritesAndWipesLaterDuplicates) {
     trans_store_upper(KEY_A, 2, -40);        // in place into slot 1 (upper_depth 0 <= 2)
     ASSERT_EQ(bucket()[1].upper_depth, 2);
     trans_next_age();
-    trans_store_exact(0x0777, 9, 15);
+    trans_store_exact(t, 0x0777, 9, 15);
     const TransEntry &e = bucket()[1];
     EXPECT_EQ(e.flags, TRANS_EXACT);
     EXPECT_EQ(e.lower_depth, 9);
@@ -298,7 +299,7 @@ TEST_F(TransTable, ExactStoreOverwritesAndWipesLaterDuplicates) {
 
 TEST_F(TransTable, ExactStoreSkipsDeeperEntriesOfTheKey) {
     trans_store_lower(KEY_A, 0x0111, 12, 70);
-    trans_store_exact(0x0777, 9, 15);
+    trans_store_exact(t, 0x0777, 9, 15);
     EXPECT_EQ(bucket()[0].lower_depth, 12);
     EXPECT_EQ(bucket()[0].flags, TRANS_LOWER);
     EXPECT_EQ(bucket()[1].flags, TRANS_EXACT);
@@ -308,22 +309,22 @@ TEST_F(TransTable, ExactStoreSkipsDeeperEntriesOfTheKey) {
 }
 
 TEST_F(TransTable, MarkedBoundsUpdateOnlyUnmarkedEmptyOrMarkedHalves) {
-    trans_store_all_lower(0x0123, 6, 44);
+    trans_store_all_lower(t, 0x0123, 6, 44);
     EXPECT_EQ(bucket()[0].flags, TRANS_LOWER | TRANS_LOWER_ALL);
     trans_store_lower(KEY_A, 0x0124, 6, 45); // a plain lower bound clears the mark
     EXPECT_EQ(bucket()[0].flags, TRANS_LOWER);
-    trans_store_all_lower(0x0125, 8, 46); // unmarked, present lower half: a new slot
+    trans_store_all_lower(t, 0x0125, 8, 46); // unmarked, present lower half: a new slot
     EXPECT_EQ(bucket()[0].lower_value, 45);
     EXPECT_EQ(bucket()[1].flags, TRANS_LOWER | TRANS_LOWER_ALL);
 
     trans_clear();
-    trans_store_cut_upper(4, -7);
+    trans_store_cut_upper(t, 4, -7);
     EXPECT_EQ(bucket()[0].flags, TRANS_UPPER | TRANS_UPPER_CUT);
-    trans_store_cut_upper(6, -9);
+    trans_store_cut_upper(t, 6, -9);
     EXPECT_EQ(bucket()[0].upper_depth, 6);
     trans_store_upper(KEY_A, 6, -3);
     EXPECT_EQ(bucket()[0].flags, TRANS_UPPER);
-    trans_store_cut_upper(8, -1);
+    trans_store_cut_upper(t, 8, -1);
     EXPECT_EQ(bucket()[1].flags, TRANS_UPPER | TRANS_UPPER_CUT);
 }
 
@@ -335,25 +336,25 @@ TEST_F(TransTable, NextAgeWraps) {
 }
 
 TEST_F(TransTable, PvTableOverwritesItsKeyAndOtherwiseReplacesByAgeAndDepth) {
-    pv_table_store(0x0100, 20, 5);
-    pv_table_store(0x0101, 2, 6); // same key, shallower: overwritten all the same
+    pv_table_store(t, 0x0100, 20, 5);
+    pv_table_store(t, 0x0101, 2, 6); // same key, shallower: overwritten all the same
     EXPECT_EQ(pv_bucket(KEY_A)[0].depth, 2);
     EXPECT_EQ(pv_bucket(KEY_A)[0].move, 0x0101);
     EXPECT_EQ(pv_bucket(KEY_A)[1].key, 0u);
     for (int i = 1; i < 4; ++i) {
         set_current_key(KEY_A ^ (uint64_t(i) << 40));
-        pv_table_store(0x0100, 10 + i, 0);
+        pv_table_store(t, 0x0100, 10 + i, 0);
     }
     set_current_key(KEY_B);
-    pv_table_store(0x0200, 10, 0);
+    pv_table_store(t, 0x0200, 10, 0);
     EXPECT_EQ(pv_bucket(KEY_A)[0].key, KEY_B); // all of this age: the shallowest goes
     EXPECT_EQ(pv_bucket(KEY_A)[0].depth, 10);
     trans_next_age();
     set_current_key(KEY_B ^ 1ULL << 40);
-    pv_table_store(0x0300, 1, 0);
+    pv_table_store(t, 0x0300, 1, 0);
     EXPECT_EQ(pv_bucket(KEY_A)[0].key, KEY_B ^ 1ULL << 40);
     set_current_key(KEY_B ^ 2ULL << 40);
-    pv_table_store(0x0300, 1, 0); // an entry of an earlier search goes before a shallow current one
+    pv_table_store(t, 0x0300, 1, 0); // an entry of an earlier search goes before a shallow current one
     EXPECT_EQ(pv_bucket(KEY_A)[1].key, KEY_B ^ 2ULL << 40);
 }
 

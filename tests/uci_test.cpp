@@ -7,6 +7,7 @@
 #include "board/types.hpp"
 #include "shell/position.hpp"
 #include "shell/uci.hpp"
+#include "thread_record.hpp"
 
 using namespace zephalin;
 
@@ -15,18 +16,18 @@ namespace {
 std::string dispatch(const std::string &text) {
     std::string line = text;
     testing::internal::CaptureStdout();
-    dispatch_command(line.data());
+    dispatch_command(t, line.data());
     return testing::internal::GetCapturedStdout();
 }
 
-int plies() { return static_cast<int>(board.state - board.state_stack); }
+int plies() { return static_cast<int>(t.board.state - t.board.state_stack); }
 
 } // namespace
 
 TEST(Dispatch, PositionLines) {
-    init_engine_tables();
-    new_game();
-    const uint64_t start_key = board.state->key;
+    init_engine_tables(t);
+    new_game(t);
+    const uint64_t start_key = t.board.state->key;
     struct Case {
         const char *line;
         int plies;
@@ -47,20 +48,20 @@ TEST(Dispatch, PositionLines) {
     }
     EXPECT_EQ(dispatch("ucinewgame"), "");
     EXPECT_EQ(plies(), 0);
-    EXPECT_EQ(board.state->key, start_key);
+    EXPECT_EQ(t.board.state->key, start_key);
     EXPECT_TRUE(new_game_pending);
 }
 
 // The node counts of a search last until the next position command, which starts them afresh.
 TEST(Dispatch, PositionZeroesTheNodeCounts) {
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     dispatch("position startpos");
     testing::internal::CaptureStdout();
     std::string go = "go depth 1"; // ends at its first poll, before any input is read
-    dispatch_command(go.data());
+    dispatch_command(t, go.data());
     testing::internal::GetCapturedStdout();
-    ASSERT_GT(white_move_count + black_move_count, 0u);
+    ASSERT_GT(t.white_move_count + t.black_move_count, 0u);
     dispatch("position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(white_move_count + black_move_count + null_move_count, 0u);
+    EXPECT_EQ(t.white_move_count + t.black_move_count + t.null_move_count, 0u);
 }

@@ -112,34 +112,38 @@ constexpr int line_pattern(uint64_t occupancy, int32_t shift) {
     return static_cast<int>((occupancy >> (shift & 63)) & 63);
 }
 
-// Sliding attacks from sq with the global board's occupancy, one line at a time.
-inline uint64_t attacks_on_rank(int sq) {
-    return rank_attacks[sq][line_pattern(board.occupied, line_shift[LINE_RANK][sq])];
+// Sliding attacks from sq with the occupancy of the thread's board, one line at a time.
+inline uint64_t attacks_on_rank(BoardThread &t, int sq) {
+    return rank_attacks[sq][line_pattern(t.board.occupied, line_shift[LINE_RANK][sq])];
 }
-inline uint64_t attacks_on_file(int sq) {
-    return file_attacks[sq][line_pattern(board.occupied_file, line_shift[LINE_FILE][sq])];
+inline uint64_t attacks_on_file(BoardThread &t, int sq) {
+    return file_attacks[sq][line_pattern(t.board.occupied_file, line_shift[LINE_FILE][sq])];
 }
-inline uint64_t attacks_on_diag_h1a8(int sq) {
-    return diag_h1a8_attacks[sq][line_pattern(board.occupied_diag_h1a8, line_shift[LINE_DIAG_H1A8][sq])];
+inline uint64_t attacks_on_diag_h1a8(BoardThread &t, int sq) {
+    return diag_h1a8_attacks[sq][line_pattern(t.board.occupied_diag_h1a8, line_shift[LINE_DIAG_H1A8][sq])];
 }
-inline uint64_t attacks_on_diag_a1h8(int sq) {
-    return diag_a1h8_attacks[sq][line_pattern(board.occupied_diag_a1h8, line_shift[LINE_DIAG_A1H8][sq])];
+inline uint64_t attacks_on_diag_a1h8(BoardThread &t, int sq) {
+    return diag_a1h8_attacks[sq][line_pattern(t.board.occupied_diag_a1h8, line_shift[LINE_DIAG_A1H8][sq])];
 }
 // Attacks from sq along one line kind (LINE_DIAG_H1A8 .. LINE_FILE).
-inline uint64_t attacks_on_line(int line, int sq) {
+inline uint64_t attacks_on_line(BoardThread &t, int line, int sq) {
     switch (line) {
     case LINE_DIAG_H1A8:
-        return attacks_on_diag_h1a8(sq);
+        return attacks_on_diag_h1a8(t, sq);
     case LINE_DIAG_A1H8:
-        return attacks_on_diag_a1h8(sq);
+        return attacks_on_diag_a1h8(t, sq);
     case LINE_RANK:
-        return attacks_on_rank(sq);
+        return attacks_on_rank(t, sq);
     default:
-        return attacks_on_file(sq);
+        return attacks_on_file(t, sq);
     }
 }
-inline uint64_t rook_attacks(int sq) { return attacks_on_rank(sq) | attacks_on_file(sq); }
-inline uint64_t bishop_attacks(int sq) { return attacks_on_diag_h1a8(sq) | attacks_on_diag_a1h8(sq); }
-inline uint64_t queen_attacks(int sq) { return rook_attacks(sq) | bishop_attacks(sq); }
+inline uint64_t rook_attacks(BoardThread &t, int sq) {
+    return attacks_on_rank(t, sq) | attacks_on_file(t, sq);
+}
+inline uint64_t bishop_attacks(BoardThread &t, int sq) {
+    return attacks_on_diag_h1a8(t, sq) | attacks_on_diag_a1h8(t, sq);
+}
+inline uint64_t queen_attacks(BoardThread &t, int sq) { return rook_attacks(t, sq) | bishop_attacks(t, sq); }
 
 } // namespace zephalin

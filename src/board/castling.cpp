@@ -11,8 +11,9 @@ uint64_t rank_span(int a, int b) { return between[a][b] | square_bit[a]; }
 
 } // namespace
 
-void set_castle_layout(const uint8_t rook_from[CASTLE_RIGHT_COUNT], const uint8_t king_from[2]) {
-    CastleLayout &c = board.castle_layout;
+void set_castle_layout(BoardThread &t, const uint8_t rook_from[CASTLE_RIGHT_COUNT],
+                       const uint8_t king_from[2]) {
+    CastleLayout &c = t.board.castle_layout;
     std::memset(c.mask, 0x0F, sizeof c.mask);
     for (int colour = 0; colour < 2; ++colour) {
         c.king_from[colour] = king_from[colour];

@@ -16,10 +16,10 @@ constexpr Move word(int from, int to, uint32_t kind = MOVE_KIND_NORMAL) {
     return make_move_word(from, to, kind);
 }
 
-inline Move *moves_into(Move *list, int row, int from, uint64_t destinations) {
+inline Move *moves_into(BoardThread &t, Move *list, int row, int from, uint64_t destinations) {
     for (uint64_t b = destinations; b; b &= b - 1) {
         const int to = lowest_square(b);
-        *list++ = capture_order[row + board.mailbox[to]] | word(from, to);
+        *list++ = capture_order[row + t.board.mailbox[to]] | word(from, to);
     }
     return list;
 }
@@ -40,36 +40,36 @@ inline Move *promotions(Move *list, int from, int to, uint32_t queen_value) {
 
 } // namespace
 
-template <Colour Us> Move *gen_evasions(Move *list, uint64_t targets) {
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_evasions(BoardThread &t, Move *list, uint64_t targets) {
     using P = PawnSide<Us>;
     constexpr Colour Them = Side<Us>::them;
     constexpr PieceCode pawn = Side<Us>::pawn, their_pawn = Side<Them>::pawn;
-    const PlyState &st = *board.state;
-    const int k = Us == White ? board.white_king_square : board.black_king_square;
+    const PlyState &st = *t.board.state;
+    const int k = Us == White ? t.board.white_king_square : t.board.black_king_square;
     const uint64_t checkers = Us == White ? st.black_checkers : st.white_checkers;
     const uint64_t enemy_attacks = Us == White ? st.black_attacks : st.white_attacks;
     const int s = lowest_square(checkers);
 
-    uint64_t free = (board.mailbox[s] == their_pawn ? king_attacks[k] : king_escape[k][s]) & ~enemy_attacks &
-                    ~board.piece_bb[Side<Us>::all] & targets;
+    uint64_t free = (t.board.mailbox[s] == their_pawn ? king_attacks[k] : king_escape[k][s]) &
+                    ~enemy_attacks & ~t.board.piece_bb[Side<Us>::all] & targets;
     const int king_row = capture_index(Side<Us>::king, EMPTY);
 
     if (checkers & (checkers - 1)) {
         const int s2 = lowest_square(checkers & (checkers - 1));
-        if (board.mailbox[s2] != their_pawn) free &= king_escape[k][s2];
-        list = moves_into(list, king_row, k, free);
+        if (t.board.mailbox[s2] != their_pawn) free &= king_escape[k][s2];
+        list = moves_into(t, list, king_row, k, free);
         *list = 0;
         return list;
     }
 
-    list = moves_into(list, king_row, k, free);
+    list = moves_into(t, list, king_row, k, free);
     const uint64_t blocks = targets & between[k][s];
     if (!blocks) {
         *list = 0;
         return list;
     }
 
-    const uint64_t pawns = board.piece_bb[pawn];
+    const uint64_t pawns = t.board.piece_bb[pawn];
     const int pawn_row = capture_index(pawn, EMPTY);
     if (blocks & square_bit[s]) {
         // From the lower file first (the capture towards the higher file), then from the higher file.
@@ -77,7 +77,7 @@ template <Colour Us> Move *gen_evasions(Move *list, uint64_t targets) {
         const uint64_t attackers = (Us == White ? pawn_attackers_white[s] : pawn_attackers_black[s]) & pawns;
         for (int from : origins) {
             if (from < 0 || from > 63 || !(attackers & square_bit[from])) continue;
-            const uint32_t value = capture_order[pawn_row + board.mailbox[s]];
+            const uint32_t value = capture_order[pawn_row + t.board.mailbox[s]];
             if (square_bit[s] & P::promotion_rank)
                 list = promotions(list, from, s, value + EVASION_QUEEN_CAPTURE_BONUS);
             else
@@ -95,7 +95,7 @@ template <Colour Us> Move *gen_evasions(Move *list, uint64_t targets) {
     }
 
     // Interpositions by pawns, onto the empty squares of the check line.
-    const uint64_t empty_blocks = blocks & ~board.occupied;
+    const uint64_t empty_blocks = blocks & ~t.board.occupied;
     const uint32_t push_value = capture_order[pawn_row];
     for (uint64_t b = P::shift(pawns, P::push) & empty_blocks; b; b &= b - 1) {
         const int to = lowest_square(b);
@@ -105,55 +105,55 @@ template <Colour Us> Move *gen_evasions(Move *list, uint64_t targets) {
             *list++ = push_value | word(to - P::push, to);
     }
     // A double step needs both squares ahead empty; the checker's own square is no landing square.
-    const uint64_t first_steps = P::shift(pawns & P::start_rank, P::push) & ~board.occupied;
+    const uint64_t first_steps = P::shift(pawns & P::start_rank, P::push) & ~t.board.occupied;
     for (uint64_t b = P::shift(first_steps, P::push) & empty_blocks; b; b &= b - 1) {
         const int to = lowest_square(b);
         *list++ = push_value | word(to - 2 * P::push, to);
     }
 
     const int knight_row = capture_index(Side<Us>::knight, EMPTY);
-    for (uint64_t b = board.piece_bb[Side<Us>::knight]; b; b &= b - 1) {
+    for (uint64_t b = t.board.piece_bb[Side<Us>::knight]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        list = moves_into(list, knight_row, from, knight_attacks[from] & blocks);
+        list = moves_into(t, list, knight_row, from, knight_attacks[from] & blocks);
     }
     const int bishop_row = capture_index(Side<Us>::light_bishop, EMPTY);
-    for (uint64_t b = board.piece_bb[Side<Us>::light_bishop] | board.piece_bb[Side<Us>::dark_bishop]; b;
+    for (uint64_t b = t.board.piece_bb[Side<Us>::light_bishop] | t.board.piece_bb[Side<Us>::dark_bishop]; b;
          b &= b - 1) {
         const int from = lowest_square(b);
-        list = moves_into(list, bishop_row, from, bishop_attacks(from) & blocks);
+        list = moves_into(t, list, bishop_row, from, bishop_attacks(t, from) & blocks);
     }
     const int rook_row = capture_index(Side<Us>::rook, EMPTY);
-    for (uint64_t b = board.piece_bb[Side<Us>::rook]; b; b &= b - 1) {
+    for (uint64_t b = t.board.piece_bb[Side<Us>::rook]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        list = moves_into(list, rook_row, from, rook_attacks(from) & blocks);
+        list = moves_into(t, list, rook_row, from, rook_attacks(t, from) & blocks);
     }
     const int queen_row = capture_index(Side<Us>::queen, EMPTY);
-    for (uint64_t b = board.piece_bb[Side<Us>::queen]; b; b &= b - 1) {
+    for (uint64_t b = t.board.piece_bb[Side<Us>::queen]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        list = moves_into(list, queen_row, from, queen_attacks(from) & blocks);
+        list = moves_into(t, list, queen_row, from, queen_attacks(t, from) & blocks);
     }
     *list = 0;
     return list;
 }
 
-template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_checks(BoardThread &t, Move *list, uint64_t excluded) {
     using P = PawnSide<Us>;
     using Q = PawnSide<Side<Us>::them>;
     constexpr Colour Them = Side<Us>::them;
     constexpr PieceCode pawn = Side<Us>::pawn;
-    const PlyState &st = *board.state;
-    const uint64_t *pb = board.piece_bb;
-    const int k = Us == White ? board.black_king_square : board.white_king_square;
+    const PlyState &st = *t.board.state;
+    const uint64_t *pb = t.board.piece_bb;
+    const int k = Us == White ? t.board.black_king_square : t.board.white_king_square;
     const uint64_t open = ~pb[Side<Us>::all] & ~excluded;
     const uint64_t enemies = pb[Side<Us>::enemy_all];
     const uint64_t enemy_attacks = Us == White ? st.black_attacks : st.white_attacks;
     const uint64_t blockers = Us == White ? st.white_xray_blockers : st.black_xray_blockers;
-    const uint64_t empty = ~board.occupied;
+    const uint64_t empty = ~t.board.occupied;
 
     // Discovered checks: the piece standing alone between one of our sliders and their king moves off.
     for (uint64_t b = blockers & pb[Side<Us>::all]; b; b &= b - 1) {
         const int p = lowest_square(b);
-        const PieceCode piece = board.mailbox[p];
+        const PieceCode piece = t.board.mailbox[p];
         if (piece == pawn) {
             const int ahead = p + P::push;
             if (file_of(p) != file_of(k) && (empty & open & square_bit[ahead]) &&
@@ -174,9 +174,9 @@ template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
                                king_attacks[p] & open & ~enemy_attacks &
                                    (orthogonal ? off_orthogonal_lines[k] : off_diagonal_lines[k]));
         } else if (piece == Side<Us>::light_bishop || piece == Side<Us>::dark_bishop) {
-            list = plain_moves(list, p, bishop_attacks(p) & open);
+            list = plain_moves(list, p, bishop_attacks(t, p) & open);
         } else if (piece == Side<Us>::rook) {
-            list = plain_moves(list, p, rook_attacks(p) & open);
+            list = plain_moves(list, p, rook_attacks(t, p) & open);
         }
     }
 
@@ -204,28 +204,28 @@ template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
     uint64_t knight_guarded = 0;
     for (uint64_t b = pb[Side<Them>::knight] & unpinned; b; b &= b - 1)
         knight_guarded |= knight_attacks[lowest_square(b)];
-    const uint64_t rook_lines = rook_attacks(k), bishop_lines = bishop_attacks(k);
-    auto safe_checks = [](Move *out, int from, uint64_t destinations) {
+    const uint64_t rook_lines = rook_attacks(t, k), bishop_lines = bishop_attacks(t, k);
+    auto safe_checks = [&t](Move *out, int from, uint64_t destinations) {
         for (uint64_t b = destinations; b; b &= b - 1) {
             const Move m = word(from, lowest_square(b));
-            if (see_ok<Us>(m)) *out++ = m;
+            if (see_ok<Us>(t, m)) *out++ = m;
         }
         return out;
     };
     for (uint64_t b = pb[Side<Us>::queen]; b; b &= b - 1) {
         const int from = lowest_square(b);
         list = safe_checks(list, from,
-                           queen_attacks(from) & (rook_lines | bishop_lines) & open & ~pawn_guarded &
+                           queen_attacks(t, from) & (rook_lines | bishop_lines) & open & ~pawn_guarded &
                                ~knight_guarded);
     }
     for (uint64_t b = pb[Side<Us>::rook]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        list =
-            safe_checks(list, from, rook_attacks(from) & rook_lines & open & ~pawn_guarded & ~knight_guarded);
+        list = safe_checks(list, from,
+                           rook_attacks(t, from) & rook_lines & open & ~pawn_guarded & ~knight_guarded);
     }
     for (uint64_t b = pb[Side<Us>::light_bishop] | pb[Side<Us>::dark_bishop]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        list = safe_checks(list, from, bishop_attacks(from) & bishop_lines & open & ~pawn_guarded);
+        list = safe_checks(list, from, bishop_attacks(t, from) & bishop_lines & open & ~pawn_guarded);
     }
     for (uint64_t b = pb[Side<Us>::knight]; b; b &= b - 1) {
         const int from = lowest_square(b);
@@ -238,7 +238,8 @@ template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
     const uint64_t own_attacks = Us == White ? st.white_attacks : st.black_attacks;
     auto push_check = [&](Move *out, int origin, int to) {
         const Move m = word(origin, to);
-        if (((own_attacks & square_bit[to]) || (attacks_on_file(origin) & file_supporters)) && see_ok<Us>(m))
+        if (((own_attacks & square_bit[to]) || (attacks_on_file(t, origin) & file_supporters)) &&
+            see_ok<Us>(t, m))
             *out++ = m;
         return out;
     };
@@ -252,10 +253,10 @@ template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
         for (int to : targets) {
             if (to < 0 || !(empty & open & square_bit[to])) continue;
             const int single = to - P::push;
-            if (board.mailbox[single] == pawn) {
+            if (t.board.mailbox[single] == pawn) {
                 list = push_check(list, single, to);
-            } else if ((square_bit[k] & double_step_king_rank) && !board.mailbox[single] &&
-                       board.mailbox[single - P::push] == pawn) {
+            } else if ((square_bit[k] & double_step_king_rank) && !t.board.mailbox[single] &&
+                       t.board.mailbox[single - P::push] == pawn) {
                 list = push_check(list, single - P::push, to);
             }
         }
@@ -264,15 +265,15 @@ template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded) {
     return list;
 }
 
-template <Colour Us> Move *gen_gain_moves(Move *list, int32_t threshold) {
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_gain_moves(BoardThread &t, Move *list, int32_t threshold) {
     using P = PawnSide<Us>;
-    const PlyState &st = *board.state;
-    const uint64_t *pb = board.piece_bb;
-    const uint64_t empty = ~board.occupied;
+    const PlyState &st = *t.board.state;
+    const uint64_t *pb = t.board.piece_bb;
+    const uint64_t empty = ~t.board.occupied;
     Move *const first = list;
     auto add = [&](PieceCode piece, int from, int to) {
         const Move m = word(from, to);
-        const int gain = gain_table[gain_index(piece, m)];
+        const int gain = t.gain_table[gain_index(piece, m)];
         if (gain >= threshold) *list++ = (static_cast<uint32_t>(gain) << 16) | m;
     };
     auto add_all = [&](PieceCode piece, int from, uint64_t destinations) {
@@ -292,18 +293,18 @@ template <Colour Us> Move *gen_gain_moves(Move *list, int32_t threshold) {
     for (PieceCode bishop : {Side<Us>::light_bishop, Side<Us>::dark_bishop}) {
         for (uint64_t b = pb[bishop]; b; b &= b - 1) {
             const int from = lowest_square(b);
-            add_all(bishop, from, bishop_attacks(from) & empty);
+            add_all(bishop, from, bishop_attacks(t, from) & empty);
         }
     }
     for (uint64_t b = pb[Side<Us>::rook]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        add_all(Side<Us>::rook, from, rook_attacks(from) & empty);
+        add_all(Side<Us>::rook, from, rook_attacks(t, from) & empty);
     }
     for (uint64_t b = pb[Side<Us>::queen]; b; b &= b - 1) {
         const int from = lowest_square(b);
-        add_all(Side<Us>::queen, from, queen_attacks(from) & empty);
+        add_all(Side<Us>::queen, from, queen_attacks(t, from) & empty);
     }
-    const int king = Us == White ? board.white_king_square : board.black_king_square;
+    const int king = Us == White ? t.board.white_king_square : t.board.black_king_square;
     add_all(Side<Us>::king, king,
             king_attacks[king] & empty & ~(Us == White ? st.black_attacks : st.white_attacks));
 
@@ -321,11 +322,11 @@ template <Colour Us> Move *gen_gain_moves(Move *list, int32_t threshold) {
     return list;
 }
 
-template Move *gen_evasions<White>(Move *, uint64_t);
-template Move *gen_evasions<Black>(Move *, uint64_t);
-template Move *gen_checks<White>(Move *, uint64_t);
-template Move *gen_checks<Black>(Move *, uint64_t);
-template Move *gen_gain_moves<White>(Move *, int32_t);
-template Move *gen_gain_moves<Black>(Move *, int32_t);
+template Move *gen_evasions<White>(BoardThread &t, Move *, uint64_t);
+template Move *gen_evasions<Black>(BoardThread &t, Move *, uint64_t);
+template Move *gen_checks<White>(BoardThread &t, Move *, uint64_t);
+template Move *gen_checks<Black>(BoardThread &t, Move *, uint64_t);
+template Move *gen_gain_moves<White>(BoardThread &t, Move *, int32_t);
+template Move *gen_gain_moves<Black>(BoardThread &t, Move *, int32_t);
 
 } // namespace zephalin

@@ -9,23 +9,31 @@ namespace zephalin {
 
 // Every move whose destination is in targets that may answer the check: king moves to safe squares,
 // captures of a lone checker, interpositions. Only for a side in check.
-template <Colour Us> Move *gen_evasions(Move *list, uint64_t targets);
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_evasions(BoardThread &t, Move *list, uint64_t targets);
 // Moves that give check, each but the discovered ones and the checking pawn captures passing the exchange
 // test, none to a square in excluded or to an own piece. No ordering values. Only for a side not in check.
-template <Colour Us> Move *gen_checks(Move *list, uint64_t excluded);
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_checks(BoardThread &t, Move *list, uint64_t excluded);
 // Quiet moves whose recorded positional gain is at least threshold, sorted by their word (the gain in the
 // top half), largest first.
-template <Colour Us> Move *gen_gain_moves(Move *list, int32_t threshold);
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_gain_moves(BoardThread &t, Move *list, int32_t threshold);
 
-inline Move *gen_evasions_white(Move *list, uint64_t targets) { return gen_evasions<White>(list, targets); }
-inline Move *gen_evasions_black(Move *list, uint64_t targets) { return gen_evasions<Black>(list, targets); }
-inline Move *gen_checks_white(Move *list, uint64_t excluded) { return gen_checks<White>(list, excluded); }
-inline Move *gen_checks_black(Move *list, uint64_t excluded) { return gen_checks<Black>(list, excluded); }
-inline Move *gen_gain_moves_white(Move *list, int32_t threshold) {
-    return gen_gain_moves<White>(list, threshold);
+inline Move *gen_evasions_white(BoardThread &t, Move *list, uint64_t targets) {
+    return gen_evasions<White>(t, list, targets);
 }
-inline Move *gen_gain_moves_black(Move *list, int32_t threshold) {
-    return gen_gain_moves<Black>(list, threshold);
+inline Move *gen_evasions_black(BoardThread &t, Move *list, uint64_t targets) {
+    return gen_evasions<Black>(t, list, targets);
+}
+inline Move *gen_checks_white(BoardThread &t, Move *list, uint64_t excluded) {
+    return gen_checks<White>(t, list, excluded);
+}
+inline Move *gen_checks_black(BoardThread &t, Move *list, uint64_t excluded) {
+    return gen_checks<Black>(t, list, excluded);
+}
+inline Move *gen_gain_moves_white(BoardThread &t, Move *list, int32_t threshold) {
+    return gen_gain_moves<White>(t, list, threshold);
+}
+inline Move *gen_gain_moves_black(BoardThread &t, Move *list, int32_t threshold) {
+    return gen_gain_moves<Black>(t, list, threshold);
 }
 
 } // namespace zephalin

@@ -1,4 +1,4 @@
-// Making and taking back a move on the global board, with the node counters.
+// Making and taking back a move on a thread's board, with its node counters.
 #pragma once
 
 #include <cstdint>
@@ -39,21 +39,22 @@ inline constexpr uint64_t ep_neighbours_black[8] = {
 
 // The supervision is polled once per this many White moves.
 constexpr uint64_t POLL_INTERVAL_MOVES = 4096;
-// What a White move calls once per POLL_INTERVAL_MOVES, with 0. The board knows nothing of searches or
-// input: the engine installs its search supervisor here at start-up; until then the call does nothing.
-using MovePoll = void (*)(int iteration);
+// What a White move calls once per POLL_INTERVAL_MOVES, with the mover's record and 0. The board knows
+// nothing of searches or input: the engine installs its search supervisor here at start-up; until then
+// the call does nothing.
+using MovePoll = void (*)(BoardThread &t, int iteration);
 extern MovePoll move_poll;
 
 // The node counters (white_move_count, black_move_count, null_move_count) are the searching thread's own.
 
 // move: the 15-bit form, pseudo-legal for Us in the current position.
-template <Colour Us> void make_move(uint32_t move);
+template <Colour Us> ZEPHALIN_NODE_CALL void make_move(BoardThread &t, uint32_t move);
 // The same move, while the record it created is current.
-template <Colour Us> void unmake_move(uint32_t move);
+template <Colour Us> ZEPHALIN_NODE_CALL void unmake_move(BoardThread &t, uint32_t move);
 
-inline void make_move_white(uint32_t move) { make_move<White>(move); }
-inline void make_move_black(uint32_t move) { make_move<Black>(move); }
-inline void unmake_move_white(uint32_t move) { unmake_move<White>(move); }
-inline void unmake_move_black(uint32_t move) { unmake_move<Black>(move); }
+inline void make_move_white(BoardThread &t, uint32_t move) { make_move<White>(t, move); }
+inline void make_move_black(BoardThread &t, uint32_t move) { make_move<Black>(t, move); }
+inline void unmake_move_white(BoardThread &t, uint32_t move) { unmake_move<White>(t, move); }
+inline void unmake_move_black(BoardThread &t, uint32_t move) { unmake_move<Black>(t, move); }
 
 } // namespace zephalin

@@ -38,14 +38,18 @@ template <> struct PawnSide<Black> {
 
 // Captures of pieces in targets, en passant and promotions (queen, and knight when it checks), each with
 // its capture_order value. Needs the attack set of Us from the attack pass.
-template <Colour Us> Move *gen_captures(Move *list, uint64_t targets);
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_captures(BoardThread &t, Move *list, uint64_t targets);
 // Castling, pawn pushes, piece and king moves, under-promotions, each with its history value and the
 // check flag for direct checks. Not for a side in check.
-template <Colour Us> Move *gen_quiet(Move *list);
+template <Colour Us> ZEPHALIN_NODE_CALL Move *gen_quiet(BoardThread &t, Move *list);
 
-inline Move *gen_captures_white(Move *list, uint64_t targets) { return gen_captures<White>(list, targets); }
-inline Move *gen_captures_black(Move *list, uint64_t targets) { return gen_captures<Black>(list, targets); }
-inline Move *gen_quiet_white(Move *list) { return gen_quiet<White>(list); }
-inline Move *gen_quiet_black(Move *list) { return gen_quiet<Black>(list); }
+inline Move *gen_captures_white(BoardThread &t, Move *list, uint64_t targets) {
+    return gen_captures<White>(t, list, targets);
+}
+inline Move *gen_captures_black(BoardThread &t, Move *list, uint64_t targets) {
+    return gen_captures<Black>(t, list, targets);
+}
+inline Move *gen_quiet_white(BoardThread &t, Move *list) { return gen_quiet<White>(t, list); }
+inline Move *gen_quiet_black(BoardThread &t, Move *list) { return gen_quiet<Black>(t, list); }
 
 } // namespace zephalin

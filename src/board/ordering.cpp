@@ -42,8 +42,8 @@ void init_capture_order() {
     }
 }
 
-void reset_history() {
-    for (auto &row : history)
+void reset_history(BoardThread &t) {
+    for (auto &row : t.history)
         for (uint16_t &counter : row) counter = HISTORY_START;
 }
 

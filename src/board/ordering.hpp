@@ -25,6 +25,6 @@ constexpr int capture_index(PieceCode attacker, PieceCode victim) {
 constexpr uint16_t HISTORY_START = 2048;
 
 void init_capture_order();
-void reset_history();
+void reset_history(BoardThread &t);
 
 } // namespace zephalin

@@ -33,46 +33,46 @@ inline Move next_in_list(MovePicker &p) {
     return w;
 }
 
-template <Colour Us> inline bool killer_playable(uint32_t killer, const MovePicker &p) {
+template <Colour Us> inline bool killer_playable(BoardThread &t, uint32_t killer, const MovePicker &p) {
     return killer != 0 && static_cast<int32_t>(killer) != p.hash_move &&
-           board.mailbox[move_to(killer)] == EMPTY && move_valid<Us>(killer);
+           t.board.mailbox[move_to(killer)] == EMPTY && move_valid<Us>(t, killer);
 }
 
-template <Colour Us> inline bool hash_playable(const MovePicker &p) {
-    return p.hash_move != 0 && move_valid<Us>(static_cast<uint32_t>(p.hash_move));
+template <Colour Us> inline bool hash_playable(BoardThread &t, const MovePicker &p) {
+    return p.hash_move != 0 && move_valid<Us>(t, static_cast<uint32_t>(p.hash_move));
 }
 
 } // namespace
 
-template <Colour Us> Move next_move(MovePicker &p) {
-    const uint64_t enemies = board.piece_bb[Side<Us>::enemy_all];
+template <Colour Us> ZEPHALIN_NODE_CALL Move next_move(BoardThread &t, MovePicker &p) {
+    const uint64_t enemies = t.board.piece_bb[Side<Us>::enemy_all];
     switch (p.stage) {
     case STAGE_HASH:
         p.stage = STAGE_GEN_CAPTURES;
-        if (hash_playable<Us>(p)) return static_cast<Move>(p.hash_move);
+        if (hash_playable<Us>(t, p)) return static_cast<Move>(p.hash_move);
         [[fallthrough]];
     case STAGE_GEN_CAPTURES:
         p.cursor = 0;
-        gen_captures<Us>(p.moves, enemies);
+        gen_captures<Us>(t, p.moves, enemies);
         p.stage = STAGE_CAPTURES;
         [[fallthrough]];
     case STAGE_CAPTURES:
         while (Move w = select_best(p)) {
-            if (capture_not_losing(w) || see_ok<Us>(w)) return w;
+            if (capture_not_losing(w) || see_ok<Us>(t, w)) return w;
             p.bad_captures[p.bad_count++] = w;
         }
         p.stage = STAGE_KILLER2;
-        if (killer_playable<Us>(board.state->killer1, p)) return board.state->killer1;
+        if (killer_playable<Us>(t, t.board.state->killer1, p)) return t.board.state->killer1;
         [[fallthrough]];
     case STAGE_KILLER2:
         p.stage = STAGE_GEN_QUIET;
-        if (killer_playable<Us>(board.state->killer2, p)) return board.state->killer2;
+        if (killer_playable<Us>(t, t.board.state->killer2, p)) return t.board.state->killer2;
         [[fallthrough]];
     case STAGE_GEN_QUIET: {
         p.cursor = 0;
-        Move *end = gen_quiet<Us>(p.moves);
-        sort_quiet_moves(p.moves, end, static_cast<uint32_t>(p.hash_move), board.state->killer1,
-                         board.state->killer2);
+        Move *end = gen_quiet<Us>(t, p.moves);
+        sort_quiet_moves(p.moves, end, static_cast<uint32_t>(p.hash_move), t.board.state->killer1,
+                         t.board.state->killer2);
         p.stage = STAGE_QUIET;
     }
         [[fallthrough]];
@@ -90,17 +90,17 @@ template <Colour Us> Move next_move(MovePicker &p) {
 
     case STAGE_TACTICAL_HASH:
         p.stage = STAGE_TACTICAL_GEN_CAPTURES;
-        if (hash_playable<Us>(p)) return static_cast<Move>(p.hash_move);
+        if (hash_playable<Us>(t, p)) return static_cast<Move>(p.hash_move);
         [[fallthrough]];
     case STAGE_TACTICAL_GEN_CAPTURES:
         p.cursor = 0;
-        gen_captures<Us>(p.moves, p.targets);
+        gen_captures<Us>(t, p.moves, p.targets);
         p.stage = STAGE_TACTICAL_CAPTURES;
         [[fallthrough]];
     case STAGE_TACTICAL_CAPTURES:
         if (Move w = select_best(p)) return w;
         p.cursor = 0;
-        gen_checks<Us>(p.moves, p.targets);
+        gen_checks<Us>(t, p.moves, p.targets);
         p.stage = STAGE_TACTICAL_CHECKS;
         [[fallthrough]];
     case STAGE_TACTICAL_CHECKS:
@@ -109,23 +109,23 @@ template <Colour Us> Move next_move(MovePicker &p) {
 
     case STAGE_GAIN_HASH:
         p.stage = STAGE_GAIN_GEN_CAPTURES;
-        if (hash_playable<Us>(p)) return static_cast<Move>(p.hash_move);
+        if (hash_playable<Us>(t, p)) return static_cast<Move>(p.hash_move);
         [[fallthrough]];
     case STAGE_GAIN_GEN_CAPTURES:
         p.cursor = 0;
-        gen_captures<Us>(p.moves, enemies);
+        gen_captures<Us>(t, p.moves, enemies);
         p.stage = STAGE_GAIN_CAPTURES;
         [[fallthrough]];
     case STAGE_GAIN_CAPTURES:
         if (Move w = select_best(p)) return w;
         p.cursor = 0;
-        gen_checks<Us>(p.moves, enemies);
+        gen_checks<Us>(t, p.moves, enemies);
         p.stage = STAGE_GAIN_CHECKS;
         [[fallthrough]];
     case STAGE_GAIN_CHECKS:
         if (Move w = next_in_list(p)) return w;
         p.cursor = 0;
-        gen_gain_moves<Us>(p.moves, p.gain_threshold);
+        gen_gain_moves<Us>(t, p.moves, p.gain_threshold);
         p.stage = STAGE_GAIN_MOVES;
         [[fallthrough]];
     case STAGE_GAIN_MOVES:
@@ -134,8 +134,8 @@ template <Colour Us> Move next_move(MovePicker &p) {
     return 0;
 }
 
-template Move next_move<White>(MovePicker &);
-template Move next_move<Black>(MovePicker &);
+template Move next_move<White>(BoardThread &t, MovePicker &);
+template Move next_move<Black>(BoardThread &t, MovePicker &);
 
 Move *sort_quiet_moves(Move *begin, Move *end, uint32_t a, uint32_t b, uint32_t c) {
     auto excluded = [=](Move m) {

@@ -57,15 +57,15 @@ inline void picker_init(MovePicker &picker, int stage, uint32_t hash_move) {
 
 // The next move of the sequence, or 0 when it is exhausted (the picker must not be asked again then).
 // The hash move and the killers come in their 15-bit form, generated moves with their ordering value.
-template <Colour Us> Move next_move(MovePicker &picker);
-inline Move next_move_white(MovePicker &picker) { return next_move<White>(picker); }
-inline Move next_move_black(MovePicker &picker) { return next_move<Black>(picker); }
+template <Colour Us> ZEPHALIN_NODE_CALL Move next_move(BoardThread &t, MovePicker &picker);
+inline Move next_move_white(BoardThread &t, MovePicker &picker) { return next_move<White>(t, picker); }
+inline Move next_move_black(BoardThread &t, MovePicker &picker) { return next_move<Black>(t, picker); }
 
 // Removes the moves equal (15-bit form) to a, b or c and sorts the rest by decreasing word; the list
 // stays 0-terminated. Returns the new end.
 Move *sort_quiet_moves(Move *begin, Move *end, uint32_t a, uint32_t b, uint32_t c);
 
-extern template Move next_move<White>(MovePicker &);
-extern template Move next_move<Black>(MovePicker &);
+extern template Move next_move<White>(BoardThread &t, MovePicker &);
+extern template Move next_move<Black>(BoardThread &t, MovePicker &);
 
 } // namespace zephalin

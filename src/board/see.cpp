@@ -17,9 +17,9 @@ struct Sliders {
 // Takes the least valuable attacker of side S out of the attacker set and returns its exchange value,
 // adding the slider it uncovers behind it; 0 when S has no attacker left.
 template <Colour S>
-int take_least_valuable(uint64_t &attackers, uint64_t remaining, const Sliders &sliders, int to,
-                        int king_value) {
-    const uint64_t *pb = board.piece_bb;
+int take_least_valuable(BoardThread &t, uint64_t &attackers, uint64_t remaining, const Sliders &sliders,
+                        int to, int king_value) {
+    const uint64_t *pb = t.board.piece_bb;
     const PieceCode order[5] = {Side<S>::pawn, Side<S>::knight, Side<S>::light_bishop, Side<S>::rook,
                                 Side<S>::queen};
     for (PieceCode code : order) {
@@ -33,7 +33,7 @@ int take_least_valuable(uint64_t &attackers, uint64_t remaining, const Sliders &
         attackers &= square_clear[sq];
         if (code != Side<S>::pawn && code != Side<S>::knight) {
             const int line = direction[sq][to];
-            attackers |= attacks_on_line(line, sq) & remaining & sliders.of_line(line);
+            attackers |= attacks_on_line(t, line, sq) & remaining & sliders.of_line(line);
         }
         return see_value[code];
     }
@@ -43,13 +43,13 @@ int take_least_valuable(uint64_t &attackers, uint64_t remaining, const Sliders &
 
 } // namespace
 
-template <Colour Us> bool see_ok(uint32_t move) {
+template <Colour Us> ZEPHALIN_NODE_CALL bool see_ok(BoardThread &t, uint32_t move) {
     constexpr Colour Them = Side<Us>::them;
-    const uint64_t *pb = board.piece_bb;
-    const PlyState &s = *board.state;
+    const uint64_t *pb = t.board.piece_bb;
+    const PlyState &s = *t.board.state;
     const int from = move_from(move), to = move_to(move);
-    const int their_king = Us == White ? board.black_king_square : board.white_king_square;
-    const uint8_t *pin_source = Us == White ? pin_source_white : pin_source_black;
+    const int their_king = Us == White ? t.board.black_king_square : t.board.white_king_square;
+    const uint8_t *pin_source = Us == White ? t.pin_source_white : t.pin_source_black;
 
     // Their pieces pinned against their king by one of our sliders stay out, unless the move is made by
     // the pinning slider or lands on the pin line.
@@ -61,14 +61,14 @@ template <Colour Us> bool see_ok(uint32_t move) {
     }
     const uint64_t free = ~pinned;
 
-    const int mover = see_value[board.mailbox[from]], victim = see_value[board.mailbox[to]];
+    const int mover = see_value[t.board.mailbox[from]], victim = see_value[t.board.mailbox[to]];
     const int risk = mover - victim;
     const uint64_t their_pawn_attackers =
         (Us == White ? pawn_attackers_black[to] : pawn_attackers_white[to]) & pb[Side<Them>::pawn] & free;
     if (risk > see_value[W_PAWN] && their_pawn_attackers) return false;
     const uint64_t their_knights = knight_attacks[to] & pb[Side<Them>::knight] & free;
     if (risk > see_value[W_KNIGHT] && their_knights) return false;
-    const uint64_t diagonal_from_to = bishop_attacks(to);
+    const uint64_t diagonal_from_to = bishop_attacks(t, to);
     if (risk > see_value[W_KNIGHT] &&
         (diagonal_from_to & (pb[Side<Them>::light_bishop] | pb[Side<Them>::dark_bishop]) & free))
         return false;
@@ -83,20 +83,20 @@ template <Colour Us> bool see_ok(uint32_t move) {
     uint64_t attackers =
         remaining &
         ((knight_attacks[to] & pb[Side<Us>::knight]) | their_knights | (diagonal_from_to & sliders.diagonal) |
-         (rook_attacks(to) & sliders.orthogonal) | (king_attacks[to] & (pb[W_KING] | pb[B_KING])) |
+         (rook_attacks(t, to) & sliders.orthogonal) | (king_attacks[to] & (pb[W_KING] | pb[B_KING])) |
          our_pawn_attackers | their_pawn_attackers);
     // The slider the move uncovers behind the mover.
     if (const int line = direction[from][to]; line != LINE_NONE)
-        attackers |= attacks_on_line(line, from) & sliders.of_line(line) & remaining;
+        attackers |= attacks_on_line(t, line, from) & sliders.of_line(line) & remaining;
 
     int gain = victim - mover;
     for (;;) {
         remaining &= ~attackers;
-        const int theirs = take_least_valuable<Them>(attackers, remaining, sliders, to, SEE_KING_OPPONENT);
+        const int theirs = take_least_valuable<Them>(t, attackers, remaining, sliders, to, SEE_KING_OPPONENT);
         if (!theirs) return true;
         gain += theirs;
         if (gain < SEE_THRESHOLD) return false;
-        int ours = take_least_valuable<Us>(attackers, remaining, sliders, to, SEE_KING_MOVER);
+        int ours = take_least_valuable<Us>(t, attackers, remaining, sliders, to, SEE_KING_MOVER);
         if (!ours) return false;
         if (ours == SEE_KING_MOVER && gain > SEE_KING_RECAPTURED) return true;
         gain -= ours;
@@ -104,27 +104,27 @@ template <Colour Us> bool see_ok(uint32_t move) {
     }
 }
 
-template <Colour Us> bool move_valid(uint32_t move) {
+template <Colour Us> ZEPHALIN_NODE_CALL bool move_valid(BoardThread &t, uint32_t move) {
     using P = PawnSide<Us>;
-    const PlyState &s = *board.state;
+    const PlyState &s = *t.board.state;
     const int from = move_from(move), to = move_to(move);
     const uint32_t kind = move_kind(move);
-    const PieceCode piece = board.mailbox[from], target = board.mailbox[to];
+    const PieceCode piece = t.board.mailbox[from], target = t.board.mailbox[to];
     const uint64_t enemy_attacks = Us == White ? s.black_attacks : s.white_attacks;
 
-    if (!(board.piece_bb[Side<Us>::all] & square_bit[from])) return false;
+    if (!(t.board.piece_bb[Side<Us>::all] & square_bit[from])) return false;
     if (kind == MOVE_KIND_CASTLE) {
         // Only the king's castling from its start square to g1 or c1 (g8, c8), never out of check: after
         // the move the search could no longer see that the king was attacked. Its destination may hold
         // its own rook, or the king itself.
         const int right = castle_right_of<Us>(to);
-        if (piece != Side<Us>::king || from != board.castle_layout.king_from[Us] ||
+        if (piece != Side<Us>::king || from != t.board.castle_layout.king_from[Us] ||
             to != castle_king_to(right) || (enemy_attacks & square_bit[from]))
             return false;
-        return castling_allowed<Us>(right, enemy_attacks);
+        return castling_allowed<Us>(t, right, enemy_attacks);
     }
     if (target &&
-        (!(board.piece_bb[Side<Us>::enemy_all] & square_bit[to]) || target == Side<Side<Us>::them>::king))
+        (!(t.board.piece_bb[Side<Us>::enemy_all] & square_bit[to]) || target == Side<Side<Us>::them>::king))
         return false;
 
     if (piece == Side<Us>::pawn) {
@@ -138,7 +138,7 @@ template <Colour Us> bool move_valid(uint32_t move) {
         if (diagonal_step) return target != EMPTY;
         if (to - from == P::push) return target == EMPTY;
         if (to - from == 2 * P::push && (square_bit[from] & P::start_rank))
-            return target == EMPTY && !board.mailbox[from + P::push];
+            return target == EMPTY && !t.board.mailbox[from + P::push];
         return false;
     }
 
@@ -150,11 +150,11 @@ template <Colour Us> bool move_valid(uint32_t move) {
         return (knight_attacks[from] & square_bit[to]) != 0;
     case Side<Us>::light_bishop:
     case Side<Us>::dark_bishop:
-        return (bishop_attacks(from) & square_bit[to]) != 0;
+        return (bishop_attacks(t, from) & square_bit[to]) != 0;
     case Side<Us>::rook:
-        return (rook_attacks(from) & square_bit[to]) != 0;
+        return (rook_attacks(t, from) & square_bit[to]) != 0;
     case Side<Us>::queen:
-        return (queen_attacks(from) & square_bit[to]) != 0;
+        return (queen_attacks(t, from) & square_bit[to]) != 0;
     case Side<Us>::king:
         return (king_attacks[from] & square_bit[to] & ~enemy_attacks) != 0;
     default:
@@ -162,9 +162,9 @@ template <Colour Us> bool move_valid(uint32_t move) {
     }
 }
 
-template bool see_ok<White>(uint32_t);
-template bool see_ok<Black>(uint32_t);
-template bool move_valid<White>(uint32_t);
-template bool move_valid<Black>(uint32_t);
+template bool see_ok<White>(BoardThread &t, uint32_t);
+template bool see_ok<Black>(BoardThread &t, uint32_t);
+template bool move_valid<White>(BoardThread &t, uint32_t);
+template bool move_valid<Black>(BoardThread &t, uint32_t);
 
 } // namespace zephalin

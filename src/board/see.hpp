@@ -20,14 +20,14 @@ constexpr int SEE_KING_RECAPTURED = 6174;
 
 // Whether Us, playing move (from, to; any kind; "to" may be empty), comes out of the sequence of least
 // valuable recaptures on "to" no worse than SEE_THRESHOLD. Needs the attack pass of the current record.
-template <Colour Us> bool see_ok(uint32_t move);
-inline bool see_ok_white(uint32_t move) { return see_ok<White>(move); }
-inline bool see_ok_black(uint32_t move) { return see_ok<Black>(move); }
+template <Colour Us> ZEPHALIN_NODE_CALL bool see_ok(BoardThread &t, uint32_t move);
+inline bool see_ok_white(BoardThread &t, uint32_t move) { return see_ok<White>(t, move); }
+inline bool see_ok_black(BoardThread &t, uint32_t move) { return see_ok<Black>(t, move); }
 
 // Whether a 15-bit move taken from elsewhere (hash move, killer) can be made by Us, the side to move, in
 // the current position, as far as geometry, occupancy and the attack sets tell (pins are not looked at).
-template <Colour Us> bool move_valid(uint32_t move);
-inline bool move_valid_white(uint32_t move) { return move_valid<White>(move); }
-inline bool move_valid_black(uint32_t move) { return move_valid<Black>(move); }
+template <Colour Us> ZEPHALIN_NODE_CALL bool move_valid(BoardThread &t, uint32_t move);
+inline bool move_valid_white(BoardThread &t, uint32_t move) { return move_valid<White>(t, move); }
+inline bool move_valid_black(BoardThread &t, uint32_t move) { return move_valid<Black>(t, move); }
 
 } // namespace zephalin

@@ -4,9 +4,16 @@
 #include <bit>
 #include <cstdint>
 
-#include "board/per_thread.hpp"
-
 namespace zephalin {
+
+// What a function that every node calls in another file is declared with. A 32-bit x86 program passes
+// arguments on the stack, so each such call would store the thread's record and the callee load it back;
+// these take their first three arguments in registers instead, as the 64-bit programs do all of theirs.
+#if defined(__i386__)
+#define ZEPHALIN_NODE_CALL [[gnu::regparm(3)]]
+#else
+#define ZEPHALIN_NODE_CALL
+#endif
 
 enum Colour : int { White, Black };
 
@@ -191,9 +198,24 @@ struct Board {
 // History counters by moving PieceCode and destination.
 using HistoryTable = uint16_t[16][64];
 
-// What a search writes on the board's floor, one copy per searching thread: the position with its state
-// stack and key list, where the attack pass found each pinned piece's pinner, the history counters and
-// the node counters (the nodes a report shows are their sum; zeroed when a search starts).
+// Positional gain of a quiet move by moving piece and from/to: PieceCode * 4095 + (move & 0xFFF). The row
+// stride of 4095 overlaps one from = to pair per row; the one extra entry keeps the last row's never-used
+// 0xFFF pair inside the table.
+constexpr int GAIN_ROW_STRIDE = 4095;
+constexpr int GAIN_TABLE_SIZE = 16 * GAIN_ROW_STRIDE + 1;
+constexpr int gain_index(int piece, uint32_t move) {
+    return piece * GAIN_ROW_STRIDE + static_cast<int>(move & 0xFFF);
+}
+
+// The board's part of a searching thread's record: the position with its state stack and key list, where
+// the attack pass found each pinned piece's pinner, the history counters, the node counters (the nodes a
+// report shows are their sum; zeroed when a search starts) and the positional gains of quiet moves, which
+// the evaluation learns and the move generation orders by.
+//
+// Each floor adds its part by deriving from the part below (the evaluation's EvalThread, the search's
+// SearchThread, the root's RootThread), and the thread pool owns one whole record per thread. A function
+// takes the lowest part it uses as its first parameter `t`, so a board function can be handed any higher
+// part as it is, and a lower floor never sees a higher floor's fields.
 struct BoardThread {
     Board board;
     uint8_t pin_source_white[64];
@@ -202,15 +224,8 @@ struct BoardThread {
     uint64_t white_move_count;
     uint64_t black_move_count;
     uint64_t null_move_count;
+    int16_t gain_table[GAIN_TABLE_SIZE];
 };
-ZEPHALIN_PER_THREAD_RECORD(BoardThread, board_thread, 0)
-#define board (::zephalin::board_thread().board)
-#define pin_source_white (::zephalin::board_thread().pin_source_white)
-#define pin_source_black (::zephalin::board_thread().pin_source_black)
-#define history (::zephalin::board_thread().history)
-#define white_move_count (::zephalin::board_thread().white_move_count)
-#define black_move_count (::zephalin::board_thread().black_move_count)
-#define null_move_count (::zephalin::board_thread().null_move_count)
 
 // What changes with the side to move; routines that depend on the colour are templates over it.
 template <Colour Us> struct Side;

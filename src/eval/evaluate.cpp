@@ -16,9 +16,7 @@
 
 namespace zephalin {
 
-ZEPHALIN_PER_THREAD_RECORD_DEFINE(EvalThread, eval_thread, 1)
-
-void clear_eval_cache() { std::memset(eval_cache, 0, sizeof eval_cache); }
+void clear_eval_cache(EvalThread &t) { std::memset(t.eval_cache, 0, sizeof t.eval_cache); }
 
 int blend_phase(PackedScore score, int phase) {
     return (opening(score) * phase + endgame(score) * (FULL_PHASE - phase)) / FULL_PHASE;
@@ -40,8 +38,8 @@ inline int edge_distance(int sq) {
 
 } // namespace
 
-int kbnk_corner_distance(int lone_king) {
-    const bool light = board.piece_bb[W_LIGHT_BISHOP] | board.piece_bb[B_LIGHT_BISHOP];
+ZEPHALIN_NODE_CALL int kbnk_corner_distance(BoardThread &t, int lone_king) {
+    const bool light = t.board.piece_bb[W_LIGHT_BISHOP] | t.board.piece_bb[B_LIGHT_BISHOP];
     const int c1 = light ? H1 : A1, c2 = light ? A8 : H8;
     return 2 * std::min(king_distance(lone_king, c1), king_distance(lone_king, c2)) +
            edge_distance(lone_king);
@@ -54,9 +52,9 @@ constexpr int LAZY_MARGIN_STEP = 16;
 constexpr int KBNK_CORNER_WEIGHT = 10;
 
 // The side with a lone knight or bishop is ahead: whether its pawns cannot win against this defence.
-template <Colour Us> bool lone_minor_fortress() {
+template <Colour Us> bool lone_minor_fortress(BoardThread &t) {
     using S = Side<Us>;
-    const uint64_t *bb = board.piece_bb;
+    const uint64_t *bb = t.board.piece_bb;
     const uint64_t our_pawns = bb[S::pawn], their_pawns = bb[Side<S::them>::pawn];
     const uint64_t their_king = bb[Side<S::them>::king];
     if (!our_pawns) return true;
@@ -79,10 +77,10 @@ template <Colour Us> bool lone_minor_fortress() {
 }
 
 // The mover's positional gain of a quiet move, kept as a slowly decaying maximum.
-void update_gain(const PlyState &p, const PlyState &q, uint32_t move) {
+void update_gain(BoardThread &t, const PlyState &p, const PlyState &q, uint32_t move) {
     if (!move || q.lazy_count || p.captured) return;
-    const int gain = board.white_to_move ? q.positional - p.positional : p.positional - q.positional;
-    int16_t &entry = gain_table[gain_index(board.mailbox[move_to(move)], move)];
+    const int gain = t.board.white_to_move ? q.positional - p.positional : p.positional - q.positional;
+    int16_t &entry = t.gain_table[gain_index(t.board.mailbox[move_to(move)], move)];
     if (gain > entry)
         entry = static_cast<int16_t>(std::min(gain, 32767));
     else if (gain < entry)
@@ -91,11 +89,11 @@ void update_gain(const PlyState &p, const PlyState &q, uint32_t move) {
 
 } // namespace
 
-void evaluate(int32_t lower, int32_t upper, uint32_t move) {
-    PlyState &p = *board.state;
-    const bool white_to_move = board.white_to_move;
+ZEPHALIN_NODE_CALL void evaluate(EvalThread &t, int32_t lower, int32_t upper, uint32_t move) {
+    PlyState &p = *t.board.state;
+    const bool white_to_move = t.board.white_to_move;
     // The pawn entry is read only after the material and the cache: it is asked for now.
-    __builtin_prefetch(&pawn_hash_entry(p.pawn_key));
+    __builtin_prefetch(&pawn_hash_entry(t, p.pawn_key));
 
     int material, scale;
     uint8_t flags;
@@ -106,17 +104,17 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
         if (p.counted_balance) {
             irregular = true;
             fallback = p.counted_balance - COUNTED_BALANCE_BIAS;
-        } else if (material_outside_index(fallback)) {
+        } else if (material_outside_index(t, fallback)) {
             irregular = true;
             p.counted_balance = fallback + COUNTED_BALANCE_BIAS;
         }
     }
     if (!irregular && index >= MATERIAL_TABLE_SIZE) {
         irregular = true;
-        fallback = material_fallback();
+        fallback = material_fallback(t);
     }
     if (irregular) {
-        const uint64_t *bb = board.piece_bb;
+        const uint64_t *bb = t.board.piece_bb;
         material = fallback;
         scale = SCALE_UNCHANGED;
         flags = ((bb[WHITE_PIECES] & ~bb[W_PAWN] & ~bb[W_KING]) ? FLAG_WHITE_PIECES : 0) |
@@ -130,38 +128,38 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
     }
     p.flags = flags;
 
-    uint64_t &cached = eval_cache[p.key & EVAL_CACHE_MASK];
+    uint64_t &cached = t.eval_cache[p.key & EVAL_CACHE_MASK];
     if (((cached ^ p.key) & CACHE_KEY_BITS) == 0) {
         const int value = static_cast<int16_t>(cached & 0xFFFF);
         p.lazy_count = 0;
-        attack_pass();
+        attack_pass(t);
         p.eval = value;
         p.positional = (white_to_move ? value : -value) - material;
-        if (move) update_gain(p, *(board.state - 1), move);
+        if (move) update_gain(t, p, *(t.board.state - 1), move);
         return;
     }
 
     const int phase = material_phase(p.material);
     if (phase == 0) {
         if (white_to_move)
-            evaluate_pawn_ending_white(material, scale);
+            evaluate_pawn_ending_white(t, material, scale);
         else
-            evaluate_pawn_ending_black(material, scale);
+            evaluate_pawn_ending_black(t, material, scale);
         return;
     }
 
-    PawnEntry &pawns = pawn_hash_entry(p.pawn_key);
+    PawnEntry &pawns = pawn_hash_entry(t, p.pawn_key);
     const bool lone_minor = flags & (FLAG_WHITE_LONE_MINOR | FLAG_BLACK_LONE_MINOR);
-    if (lone_minor && pawns.key != p.pawn_key) evaluate_pawns(pawns);
+    if (lone_minor && pawns.key != p.pawn_key) evaluate_pawns(t, pawns);
 
     // The lazy estimate needs a parent, so the root (move 0) is always evaluated in full.
     const bool lazy_allowed = !((flags & FLAG_WHITE_LONE_MINOR) && pawns.white_pawn_files <= 1) &&
                               !((flags & FLAG_BLACK_LONE_MINOR) && pawns.black_pawn_files <= 1) &&
                               !(flags & FLAG_KBNK);
     if (move && lazy_allowed) {
-        const PlyState &q = *(board.state - 1);
+        const PlyState &q = *(t.board.state - 1);
         const int to = move_to(move), from = move_from(move);
-        const PieceCode piece = board.mailbox[to];
+        const PieceCode piece = t.board.mailbox[to];
         PackedScore change = piece_square_table[piece][to] - piece_square_table[piece][from];
         if (p.captured) change -= piece_square_table[p.captured][to];
         const int est_positional = q.positional + blend_phase(change, phase);
@@ -174,26 +172,26 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
             p.eval = static_cast<int32_t>(white_to_move ? est : -est);
             p.positional = est_positional;
             p.lazy_count = static_cast<uint8_t>(q.lazy_count + 1);
-            attack_pass();
+            attack_pass(t);
             return;
         }
     }
 
-    if (pawns.key != p.pawn_key) evaluate_pawns(pawns);
+    if (pawns.key != p.pawn_key) evaluate_pawns(t, pawns);
     EvalWork w;
-    init_eval_work(w);
+    init_eval_work(t, w);
     PackedScore total = p.pst + pawns.score;
-    total += evaluate_pieces<White>(w, pawns);
-    total -= evaluate_pieces<Black>(w, pawns);
+    total += evaluate_pieces<White>(t, w, pawns);
+    total -= evaluate_pieces<Black>(t, w, pawns);
     w.attacks[White] |= w.king_zone[White];
     w.attacks[Black] |= w.king_zone[Black];
-    total += evaluate_king<White>(w, pawns);
-    total -= evaluate_king<Black>(w, pawns);
+    total += evaluate_king<White>(t, w, pawns);
+    total -= evaluate_king<Black>(t, w, pawns);
     total += threat_term(w);
-    total += evaluate_passed_pawns<White>(w, pawns, flags);
-    total -= evaluate_passed_pawns<Black>(w, pawns, flags);
+    total += evaluate_passed_pawns<White>(t, w, pawns, flags);
+    total -= evaluate_passed_pawns<Black>(t, w, pawns, flags);
 
-    const uint64_t white_king = board.piece_bb[W_KING], black_king = board.piece_bb[B_KING];
+    const uint64_t white_king = t.board.piece_bb[W_KING], black_king = t.board.piece_bb[B_KING];
     if (w.king_zone[White] & black_king) {
         w.checkers[White] |= white_king;
         w.checkers[Black] |= black_king;
@@ -214,22 +212,22 @@ void evaluate(int32_t lower, int32_t upper, uint32_t move) {
 
     if (flags & FLAG_KBNK) {
         if (n <= 0)
-            n += KBNK_CORNER_WEIGHT * kbnk_corner_distance(board.white_king_square & 63);
+            n += KBNK_CORNER_WEIGHT * kbnk_corner_distance(t, t.board.white_king_square & 63);
         else
-            n -= KBNK_CORNER_WEIGHT * kbnk_corner_distance(board.black_king_square & 63);
+            n -= KBNK_CORNER_WEIGHT * kbnk_corner_distance(t, t.board.black_king_square & 63);
     }
 
     n = fifty_move_damping(n, p.reversible);
 
-    if (n <= 0 && (flags & FLAG_BLACK_LONE_MINOR) && lone_minor_fortress<Black>()) n = 0;
-    if (n >= 1 && (flags & FLAG_WHITE_LONE_MINOR) && lone_minor_fortress<White>()) n = 0;
+    if (n <= 0 && (flags & FLAG_BLACK_LONE_MINOR) && lone_minor_fortress<Black>(t)) n = 0;
+    if (n >= 1 && (flags & FLAG_WHITE_LONE_MINOR) && lone_minor_fortress<White>(t)) n = 0;
 
     p.eval = white_to_move ? n : -n;
     p.lazy_count = 0;
     p.positional = n - material;
     cached = (p.key & CACHE_KEY_BITS) | static_cast<uint16_t>(p.eval);
 
-    if (move) update_gain(p, *(board.state - 1), move);
+    if (move) update_gain(t, p, *(t.board.state - 1), move);
 }
 
 } // namespace zephalin

@@ -41,12 +41,13 @@ int king_attack_danger(int attackers, int weight) {
     return KING_ATTACK_SCALE[std::min(attackers, KING_ATTACK_SCALE_SIZE - 1)] * weight / 8;
 }
 
-template <Colour Us> PackedScore evaluate_king(const EvalWork &w, const PawnEntry &pawns) {
+template <Colour Us>
+ZEPHALIN_NODE_CALL PackedScore evaluate_king(BoardThread &t, const EvalWork &w, const PawnEntry &pawns) {
     using S = Side<Us>;
     constexpr Colour Them = S::them;
     constexpr int ours_off = S::offset, theirs_off = Side<Them>::offset;
-    const uint64_t *bb = board.piece_bb;
-    const int king_square = (Us == White ? board.white_king_square : board.black_king_square) & 63;
+    const uint64_t *bb = t.board.piece_bb;
+    const int king_square = (Us == White ? t.board.white_king_square : t.board.black_king_square) & 63;
     const uint64_t our_pawns = bb[W_PAWN + ours_off], their_pawns = bb[W_PAWN + theirs_off];
     PackedScore score = 0;
 
@@ -88,7 +89,7 @@ template <Colour Us> PackedScore evaluate_king(const EvalWork &w, const PawnEntr
     return score;
 }
 
-template PackedScore evaluate_king<White>(const EvalWork &, const PawnEntry &);
-template PackedScore evaluate_king<Black>(const EvalWork &, const PawnEntry &);
+template PackedScore evaluate_king<White>(BoardThread &t, const EvalWork &, const PawnEntry &);
+template PackedScore evaluate_king<Black>(BoardThread &t, const EvalWork &, const PawnEntry &);
 
 } // namespace zephalin

@@ -294,7 +294,7 @@ uint8_t flags_of(const Army &w, const Army &b) {
     return flags;
 }
 
-int count(PieceCode code) { return popcount(board.piece_bb[code]); }
+int count(BoardThread &t, PieceCode code) { return popcount(t.board.piece_bb[code]); }
 
 } // namespace
 
@@ -332,19 +332,23 @@ struct BoardArmy {
     }
 };
 
-BoardArmy board_army(int off) {
-    return {count(W_QUEEN + off), count(W_ROOK + off),   count(W_LIGHT_BISHOP + off),
-            count(W_DARK_BISHOP + off), count(W_KNIGHT + off), count(W_PAWN + off)};
+BoardArmy board_army(BoardThread &t, int off) {
+    return {count(t, W_QUEEN + off),       count(t, W_ROOK + off),   count(t, W_LIGHT_BISHOP + off),
+            count(t, W_DARK_BISHOP + off), count(t, W_KNIGHT + off), count(t, W_PAWN + off)};
 }
 
 } // namespace
 
-int32_t material_fallback() { return board_army(0).value() - board_army(BLACK_OFFSET).value(); }
+ZEPHALIN_NODE_CALL int32_t material_fallback(BoardThread &t) {
+    return board_army(t, 0).value() - board_army(t, BLACK_OFFSET).value();
+}
 
-bool material_fits_index() { return board_army(0).fits_index() && board_army(BLACK_OFFSET).fits_index(); }
+ZEPHALIN_NODE_CALL bool material_fits_index(BoardThread &t) {
+    return board_army(t, 0).fits_index() && board_army(t, BLACK_OFFSET).fits_index();
+}
 
-bool material_outside_index(int32_t &fallback) {
-    const BoardArmy w = board_army(0), b = board_army(BLACK_OFFSET);
+ZEPHALIN_NODE_CALL bool material_outside_index(BoardThread &t, int32_t &fallback) {
+    const BoardArmy w = board_army(t, 0), b = board_army(t, BLACK_OFFSET);
     if (w.fits_index() && b.fits_index()) return false;
     fallback = w.value() - b.value();
     return true;

@@ -48,14 +48,14 @@ MaterialEntry compute_material_entry(int index);
 
 // Material balance counted from the piece bitboards of the Board, White's view: the value of
 // configurations the index cannot describe.
-int32_t material_fallback();
+ZEPHALIN_NODE_CALL int32_t material_fallback(BoardThread &t);
 
 // True when the Board's piece counts fit the index: per side at most one queen, two rooks, one bishop of
 // each square colour, two knights and eight pawns. Material that does not fit is irregular (bit 31 of
 // PlyState.material) and must never be looked up in material_table.
-bool material_fits_index();
+ZEPHALIN_NODE_CALL bool material_fits_index(BoardThread &t);
 // Both at once, counting the pieces once: false when the Board's material fits the index, otherwise true
 // with material_fallback() in `fallback`.
-bool material_outside_index(int32_t &fallback);
+ZEPHALIN_NODE_CALL bool material_outside_index(BoardThread &t, int32_t &fallback);
 
 } // namespace zephalin

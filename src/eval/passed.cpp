@@ -38,12 +38,12 @@ template <Colour Us> inline int most_advanced(uint64_t pawns) {
 inline uint64_t king_corner(int corner) { return bit_of(corner) | king_attacks[corner]; }
 
 // The rank of the side's most advanced passed pawn that the enemy king cannot stop, 0 if none.
-template <Colour Us> int best_unstoppable(const PawnEntry &pawns, bool us_to_move) {
+template <Colour Us> int best_unstoppable(BoardThread &t, const PawnEntry &pawns, bool us_to_move) {
     using S = Side<Us>;
-    const uint64_t *bb = board.piece_bb;
+    const uint64_t *bb = t.board.piece_bb;
     const uint64_t our_pawns = bb[S::pawn];
-    const int our_king = (Us == White ? board.white_king_square : board.black_king_square) & 63;
-    const int their_king = (Us == White ? board.black_king_square : board.white_king_square) & 63;
+    const int our_king = (Us == White ? t.board.white_king_square : t.board.black_king_square) & 63;
+    const int their_king = (Us == White ? t.board.black_king_square : t.board.white_king_square) & 63;
     const uint64_t *escort = Us == White ? king_escort_white : king_escort_black;
     const uint64_t *far = Us == White ? (us_to_move ? square_far_mover_white : square_far_waiter_white)
                                       : (us_to_move ? square_far_mover_black : square_far_waiter_black);
@@ -61,16 +61,16 @@ template <Colour Us> int best_unstoppable(const PawnEntry &pawns, bool us_to_mov
     return best;
 }
 
-template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
-    PlyState &st = *board.state;
-    PawnEntry &pawns = pawn_hash_entry(st.pawn_key);
-    if (pawns.key != st.pawn_key) evaluate_pawns(pawns);
+template <Colour StM> void evaluate_pawn_ending(EvalThread &t, int material, int scale) {
+    PlyState &st = *t.board.state;
+    PawnEntry &pawns = pawn_hash_entry(t, st.pawn_key);
+    if (pawns.key != st.pawn_key) evaluate_pawns(t, pawns);
 
-    const uint64_t white_pawns = board.piece_bb[W_PAWN], black_pawns = board.piece_bb[B_PAWN];
-    const int wk = board.white_king_square & 63, bk = board.black_king_square & 63;
+    const uint64_t white_pawns = t.board.piece_bb[W_PAWN], black_pawns = t.board.piece_bb[B_PAWN];
+    const int wk = t.board.white_king_square & 63, bk = t.board.black_king_square & 63;
     const int e = endgame(pawns.score + st.pst);
-    const int best_white = best_unstoppable<White>(pawns, StM == White);
-    const int best_black = best_unstoppable<Black>(pawns, StM == Black);
+    const int best_white = best_unstoppable<White>(t, pawns, StM == White);
+    const int best_black = best_unstoppable<Black>(t, pawns, StM == Black);
 
     // Pawns at or beyond a rank (counted from their own side) that could still race.
     auto white_from = [&](int r) { return white_pawns & (ALL_SQUARES << (8 * r)); };
@@ -88,7 +88,7 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
     }
 
     const uint64_t white_zone = king_attacks[wk], black_zone = king_attacks[bk];
-    const uint64_t white_king = board.piece_bb[W_KING], black_king = board.piece_bb[B_KING];
+    const uint64_t white_king = t.board.piece_bb[W_KING], black_king = t.board.piece_bb[B_KING];
     st.white_attacks = pawn_attack_set<White>(white_pawns) | white_zone;
     st.black_attacks = pawn_attack_set<Black>(black_pawns) | black_zone;
     st.white_checkers = pawn_attack_set<Black>(black_king) & white_pawns;
@@ -137,10 +137,11 @@ template <Colour StM> void evaluate_pawn_ending(int material, int scale) {
 } // namespace
 
 template <Colour Us>
-PackedScore evaluate_passed_pawns(const EvalWork &w, const PawnEntry &pawns, uint8_t flags) {
+ZEPHALIN_NODE_CALL PackedScore evaluate_passed_pawns(BoardThread &t, const EvalWork &w,
+                                                     const PawnEntry &pawns, uint8_t flags) {
     using S = Side<Us>;
     constexpr Colour Them = S::them;
-    const uint64_t *bb = board.piece_bb;
+    const uint64_t *bb = t.board.piece_bb;
     const uint64_t our_pawns = bb[S::pawn];
     const uint8_t ending = flags & ENDING_KIND_MASK;
     PackedScore score = 0;
@@ -167,7 +168,7 @@ PackedScore evaluate_passed_pawns(const EvalWork &w, const PawnEntry &pawns, uin
             }
         }
         const uint64_t stop = Us == White ? bit_of(s) << 8 : bit_of(s) >> 8;
-        if (!(stop & board.occupied)) score += PASSED_FREE_SQUARE[r];
+        if (!(stop & t.board.occupied)) score += PASSED_FREE_SQUARE[r];
         if (!(front & bb[S::all])) score += PASSED_NO_OWN_BLOCKER[r];
         if (!(front & bb[S::enemy_all])) score += PASSED_NO_ENEMY_BLOCKER[r];
         if (!(front & w.attacks[Them] & ~w.attacks[Us])) score += PASSED_SAFE_PATH[r];
@@ -179,10 +180,16 @@ PackedScore evaluate_passed_pawns(const EvalWork &w, const PawnEntry &pawns, uin
     return score;
 }
 
-template PackedScore evaluate_passed_pawns<White>(const EvalWork &, const PawnEntry &, uint8_t);
-template PackedScore evaluate_passed_pawns<Black>(const EvalWork &, const PawnEntry &, uint8_t);
+template PackedScore evaluate_passed_pawns<White>(BoardThread &t, const EvalWork &, const PawnEntry &,
+                                                  uint8_t);
+template PackedScore evaluate_passed_pawns<Black>(BoardThread &t, const EvalWork &, const PawnEntry &,
+                                                  uint8_t);
 
-void evaluate_pawn_ending_white(int material, int scale) { evaluate_pawn_ending<White>(material, scale); }
-void evaluate_pawn_ending_black(int material, int scale) { evaluate_pawn_ending<Black>(material, scale); }
+ZEPHALIN_NODE_CALL void evaluate_pawn_ending_white(EvalThread &t, int material, int scale) {
+    evaluate_pawn_ending<White>(t, material, scale);
+}
+ZEPHALIN_NODE_CALL void evaluate_pawn_ending_black(EvalThread &t, int material, int scale) {
+    evaluate_pawn_ending<Black>(t, material, scale);
+}
 
 } // namespace zephalin

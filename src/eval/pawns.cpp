@@ -10,7 +10,6 @@
 
 namespace zephalin {
 
-
 namespace {
 
 // Terms by the pawn's rank index counted from its own side (0 = first rank).
@@ -73,8 +72,8 @@ template <Colour Us> constexpr uint64_t pawn_attack_set(uint64_t b) {
 template <Colour Us> int rearmost(uint64_t b) {
     return Us == White ? lowest_square(b) : lowest_square(__builtin_bswap64(b)) ^ 56;
 }
-template <Colour Us> int pawn_king(bool own) {
-    return (Us == White) == own ? board.white_king_square : board.black_king_square;
+template <Colour Us> int pawn_king(BoardThread &t, bool own) {
+    return (Us == White) == own ? t.board.white_king_square : t.board.black_king_square;
 }
 
 uint8_t file_set(uint64_t b) {
@@ -104,17 +103,17 @@ template <Colour Us> struct PawnSide {
 };
 
 // The structure terms of one side's pawns, from that side's view.
-template <Colour Us> PackedScore score_side(PawnSide<Us> out, KingDistances &nearest) {
+template <Colour Us> PackedScore score_side(BoardThread &t, PawnSide<Us> out, KingDistances &nearest) {
     using S = Side<Us>;
     constexpr Colour Them = S::them;
-    const uint64_t own = board.piece_bb[S::pawn], enemy = board.piece_bb[Side<Them>::pawn];
+    const uint64_t own = t.board.piece_bb[S::pawn], enemy = t.board.piece_bb[Side<Them>::pawn];
     const uint64_t enemy_attacks = pawn_attack_set<Them>(enemy);
     const uint64_t *front_span = Us == White ? front_span_white : front_span_black;
     const uint64_t *support_span = Us == White ? support_span_white : support_span_black;
     const uint64_t *passed_mask = Us == White ? passed_pawn_mask_white : passed_pawn_mask_black;
     const uint64_t *defender_squares = Us == White ? pawn_attackers_white : pawn_attackers_black;
     const uint64_t *ranks_not_behind = Us == White ? ranks_from : ranks_up_to;
-    const int own_king = pawn_king<Us>(true), enemy_king = pawn_king<Us>(false);
+    const int own_king = pawn_king<Us>(t, true), enemy_king = pawn_king<Us>(t, false);
 
     const uint8_t files = file_set(own);
     PackedScore score = PAWN_ISLAND * popcount(files & ~(files << 1) & 0xFF);
@@ -128,8 +127,8 @@ template <Colour Us> PackedScore score_side(PawnSide<Us> out, KingDistances &nea
         const uint64_t sb = bit_of(s);
         const int f = file_of(s), r = S::relative_rank(s);
 
-        nearest.white = std::min(nearest.white, king_pawn_distance<Us>(board.white_king_square, s));
-        nearest.black = std::min(nearest.black, king_pawn_distance<Us>(board.black_king_square, s));
+        nearest.white = std::min(nearest.white, king_pawn_distance<Us>(t.board.white_king_square, s));
+        nearest.black = std::min(nearest.black, king_pawn_distance<Us>(t.board.black_king_square, s));
 
         const int weight = PAWN_SQUARE_WEIGHT[s] * ((shift_up<Us>(sb) & enemy) ? 2 : 1);
         uint8_t &colour_count = (sb & DARK_SQUARES) ? out.dark : out.light;
@@ -191,25 +190,25 @@ template <Colour Us> PackedScore score_side(PawnSide<Us> out, KingDistances &nea
     return score;
 }
 
-template <Colour Us> int shelter(int king_square) {
+template <Colour Us> int shelter(BoardThread &t, int king_square) {
     using S = Side<Us>;
-    const ShelterEntry &t = shelter_table[file_of(king_square)];
-    const uint64_t own = board.piece_bb[S::pawn], enemy = board.piece_bb[Side<S::them>::pawn];
+    const ShelterEntry &entry = shelter_table[file_of(king_square)];
+    const uint64_t own = t.board.piece_bb[S::pawn], enemy = t.board.piece_bb[Side<S::them>::pawn];
     const uint64_t considered = own & (Us == White ? ranks_from : ranks_up_to)[rank_of(king_square)];
     int cover[SHELTER_ZONE_FILES];
     int sum = 0;
     for (int j = 0; j < SHELTER_ZONE_FILES; ++j) {
-        const uint64_t on_file = considered & t.zone_files[j];
+        const uint64_t on_file = considered & entry.zone_files[j];
         cover[j] = on_file ? S::relative_rank(rearmost<Us>(on_file)) : 0;
-        sum += t.shelter[j][cover[j]];
+        sum += entry.shelter[j][cover[j]];
     }
-    if (sum == t.no_luft_sum) sum = t.no_luft_penalty;
+    if (sum == entry.no_luft_sum) sum = entry.no_luft_penalty;
     const uint64_t on_diagonal = considered & king_centre_rays[king_square];
-    sum += t.king_diagonal[on_diagonal ? S::relative_rank(rearmost<Us>(on_diagonal)) : 0];
+    sum += entry.king_diagonal[on_diagonal ? S::relative_rank(rearmost<Us>(on_diagonal)) : 0];
     for (int j = 0; j < SHELTER_ZONE_FILES; ++j) {
-        const uint64_t stormers = enemy & t.zone_files[j];
+        const uint64_t stormers = enemy & entry.zone_files[j];
         const int q = stormers ? S::relative_rank(rearmost<Us>(stormers)) : 0;
-        int storm = t.storm[j][q];
+        int storm = entry.storm[j][q];
         if (q == cover[j] + 1) storm /= 2; // the storming pawn is stopped by the shelter pawn
         sum += storm;
     }
@@ -217,33 +216,38 @@ template <Colour Us> int shelter(int king_square) {
 }
 
 // The king's shelter, or a castling square's when the right is kept and it shelters clearly better.
-template <Colour Us> PackedScore king_shelter(uint8_t castling) {
+template <Colour Us> PackedScore king_shelter(BoardThread &t, uint8_t castling) {
     constexpr bool white = Us == White;
-    int best = shelter<Us>(white ? board.white_king_square : board.black_king_square);
+    int best = shelter<Us>(t, white ? t.board.white_king_square : t.board.black_king_square);
     const uint8_t king_side = white ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
     const uint8_t queen_side = white ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
-    if (castling & king_side) best = std::min(best, shelter<Us>(white ? G1 : G8) + CASTLED_SHELTER_MARGIN);
-    if (castling & queen_side) best = std::min(best, shelter<Us>(white ? C1 : C8) + CASTLED_SHELTER_MARGIN);
+    if (castling & king_side) best = std::min(best, shelter<Us>(t, white ? G1 : G8) + CASTLED_SHELTER_MARGIN);
+    if (castling & queen_side)
+        best = std::min(best, shelter<Us>(t, white ? C1 : C8) + CASTLED_SHELTER_MARGIN);
     return make_score(best, 0);
 }
 
 } // namespace
 
-void init_pawn_hash() { std::memset(pawn_hash, 0, sizeof pawn_hash); }
+void init_pawn_hash(EvalThread &t) { std::memset(t.pawn_hash, 0, sizeof t.pawn_hash); }
 
-int shelter_white(int king_square) { return shelter<White>(king_square); }
-int shelter_black(int king_square) { return shelter<Black>(king_square); }
+ZEPHALIN_NODE_CALL int shelter_white(BoardThread &t, int king_square) {
+    return shelter<White>(t, king_square);
+}
+ZEPHALIN_NODE_CALL int shelter_black(BoardThread &t, int king_square) {
+    return shelter<Black>(t, king_square);
+}
 
-void evaluate_pawns(PawnEntry &e) {
-    const PlyState &st = *board.state;
-    const uint64_t white_pawns = board.piece_bb[W_PAWN], black_pawns = board.piece_bb[B_PAWN];
+ZEPHALIN_NODE_CALL void evaluate_pawns(BoardThread &t, PawnEntry &e) {
+    const PlyState &st = *t.board.state;
+    const uint64_t white_pawns = t.board.piece_bb[W_PAWN], black_pawns = t.board.piece_bb[B_PAWN];
     e.white_light_pawns = e.white_dark_pawns = e.black_light_pawns = e.black_dark_pawns = 0;
     e.white_passed_files = e.black_passed_files = 0;
 
     KingDistances nearest;
     PackedScore score =
-        score_side<White>({e.white_light_pawns, e.white_dark_pawns, e.white_passed_files}, nearest);
-    score -= score_side<Black>({e.black_light_pawns, e.black_dark_pawns, e.black_passed_files}, nearest);
+        score_side<White>(t, {e.white_light_pawns, e.white_dark_pawns, e.white_passed_files}, nearest);
+    score -= score_side<Black>(t, {e.black_light_pawns, e.black_dark_pawns, e.black_passed_files}, nearest);
 
     const uint8_t white_files = file_set(white_pawns), black_files = file_set(black_pawns);
     e.white_pawn_files = static_cast<uint8_t>(popcount(white_files));
@@ -260,16 +264,16 @@ void evaluate_pawns(PawnEntry &e) {
 
     const uint64_t loose_black = black_pawns & ~pawn_attack_set<Black>(black_pawns);
     const uint64_t loose_white = white_pawns & ~pawn_attack_set<White>(white_pawns);
-    if (king_attacks[board.white_king_square] & loose_black) score += KING_ATTACKS_LOOSE_PAWN;
-    if (king_attacks[board.black_king_square] & loose_white) score -= KING_ATTACKS_LOOSE_PAWN;
+    if (king_attacks[t.board.white_king_square] & loose_black) score += KING_ATTACKS_LOOSE_PAWN;
+    if (king_attacks[t.board.black_king_square] & loose_white) score -= KING_ATTACKS_LOOSE_PAWN;
 
     score += CASTLING_RIGHT * popcount(st.castling & (CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN));
     score -= CASTLING_RIGHT * popcount(st.castling & (CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN));
 
     e.score = score;
     e.key = st.pawn_key;
-    e.white_shelter = king_shelter<White>(st.castling);
-    e.black_shelter = king_shelter<Black>(st.castling);
+    e.white_shelter = king_shelter<White>(t, st.castling);
+    e.black_shelter = king_shelter<Black>(t, st.castling);
 }
 
 } // namespace zephalin

@@ -7,6 +7,8 @@
 
 namespace zephalin {
 
+struct EvalThread;
+
 // What depends only on the pawns, the kings and the castling rights; White's view.
 struct PawnEntry {
     uint64_t key;              // the pawn key the entry was computed for
@@ -32,13 +34,13 @@ constexpr int PAWN_HASH_SIZE = 65536;
 constexpr uint64_t PAWN_HASH_MASK = PAWN_HASH_SIZE - 1;
 
 // Zeroes the calling thread's pawn hash (pawn_hash): at start-up, and in a helper after a new game.
-void init_pawn_hash();
+void init_pawn_hash(EvalThread &t);
 
 // Fills the entry for the current Board and PlyState (key included).
-void evaluate_pawns(PawnEntry &entry);
+ZEPHALIN_NODE_CALL void evaluate_pawns(BoardThread &t, PawnEntry &entry);
 
 // Penalty for a king of the colour standing on the square, with the current pawns.
-int shelter_white(int king_square);
-int shelter_black(int king_square);
+ZEPHALIN_NODE_CALL int shelter_white(BoardThread &t, int king_square);
+ZEPHALIN_NODE_CALL int shelter_black(BoardThread &t, int king_square);
 
 } // namespace zephalin

@@ -96,17 +96,17 @@ template <Colour Us> inline int nearest_square(uint64_t set) {
     return Us == White ? lowest_square(set) : highest_square(set);
 }
 
-void init_eval_work(EvalWork &w) {
-    const uint64_t white_pawns = board.piece_bb[W_PAWN], black_pawns = board.piece_bb[B_PAWN];
+ZEPHALIN_NODE_CALL void init_eval_work(BoardThread &t, EvalWork &w) {
+    const uint64_t white_pawns = t.board.piece_bb[W_PAWN], black_pawns = t.board.piece_bb[B_PAWN];
     w.pawn_attacks[White] = pawn_attack_set<White>(white_pawns);
     w.pawn_attacks[Black] = pawn_attack_set<Black>(black_pawns);
-    w.king_zone[White] = king_attacks[board.white_king_square & 63];
-    w.king_zone[Black] = king_attacks[board.black_king_square & 63];
+    w.king_zone[White] = king_attacks[t.board.white_king_square & 63];
+    w.king_zone[Black] = king_attacks[t.board.black_king_square & 63];
     w.attacks[White] = w.pawn_attacks[White];
     w.attacks[Black] = w.pawn_attacks[Black];
     // A pawn checks when a pawn of the other colour on the king's square would attack it.
-    w.checkers[White] = pawn_attack_set<Black>(board.piece_bb[B_KING]) & white_pawns;
-    w.checkers[Black] = pawn_attack_set<White>(board.piece_bb[W_KING]) & black_pawns;
+    w.checkers[White] = pawn_attack_set<Black>(t.board.piece_bb[B_KING]) & white_pawns;
+    w.checkers[Black] = pawn_attack_set<White>(t.board.piece_bb[W_KING]) & black_pawns;
     w.xray_blockers[White] = w.xray_blockers[Black] = 0;
     // Pawns reaching the king zone count as one attacker of weight 0.
     w.king_attackers[Black] = (w.pawn_attacks[White] & w.king_zone[Black]) != 0;
@@ -115,12 +115,13 @@ void init_eval_work(EvalWork &w) {
     w.threats[White] = w.threats[Black] = 0;
 }
 
-template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &pawns) {
+template <Colour Us>
+ZEPHALIN_NODE_CALL PackedScore evaluate_pieces(BoardThread &t, EvalWork &w, const PawnEntry &pawns) {
     using S = Side<Us>;
     constexpr Colour Them = S::them;
     constexpr int ours_off = S::offset, theirs_off = Side<Them>::offset;
     constexpr int colour_swap = BLACK_OFFSET * (Us == Black);
-    const uint64_t *bb = board.piece_bb;
+    const uint64_t *bb = t.board.piece_bb;
 
     const uint64_t ours = bb[S::all], theirs = bb[S::enemy_all];
     const uint64_t our_pawns = bb[W_PAWN + ours_off], their_pawns = bb[W_PAWN + theirs_off];
@@ -139,12 +140,12 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     const uint64_t undefended_pawns = their_pawns & ~their_pawn_attacks;
     const uint64_t their_pawns_or_king = their_pawns | their_king;
     const uint64_t their_last_two_ranks = relative_rank_mask<Us>(6) | relative_rank_mask<Us>(7);
-    const int their_king_square = (Us == White ? board.black_king_square : board.white_king_square) & 63;
-    uint8_t *const pin_source = Us == White ? pin_source_white : pin_source_black;
+    const int their_king_square = (Us == White ? t.board.black_king_square : t.board.white_king_square) & 63;
+    uint8_t *const pin_source = Us == White ? t.pin_source_white : t.pin_source_black;
 
     PackedScore score = 0;
     const uint64_t squares_in_front = Us == White ? our_pawns << 8 : our_pawns >> 8;
-    score -= popcount(squares_in_front & board.occupied) * BLOCKED_PAWN;
+    score -= popcount(squares_in_front & t.board.occupied) * BLOCKED_PAWN;
 
     // The single piece between a slider and the enemy king: both attack sets along that line meet on it.
     auto xray = [&](int from, uint64_t slider_line, uint64_t king_line, const XrayTable &table) {
@@ -153,7 +154,7 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
         const int sq = lowest_square(blocker);
         w.xray_blockers[Us] |= blocker;
         pin_source[sq] = static_cast<uint8_t>(from);
-        score += table.value[board.mailbox[sq] ^ colour_swap];
+        score += table.value[t.board.mailbox[sq] ^ colour_swap];
     };
     auto hit_king_zone = [&](uint64_t attacks, int weight) {
         if (attacks & enemy_zone) {
@@ -168,14 +169,15 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
 
     for (uint64_t b = our_queens; b; b &= b - 1) {
         const int sq = lowest_square(b);
-        const uint64_t diagonal = bishop_attacks(sq), straight = rook_attacks(sq), a = diagonal | straight;
+        const uint64_t diagonal = bishop_attacks(t, sq), straight = rook_attacks(t, sq),
+                       a = diagonal | straight;
         w.attacks[Us] |= a;
         if (a & their_king)
             w.checkers[Us] |= bit_of(sq);
         else if (diagonal_lines[sq] & their_king)
-            xray(sq, diagonal, bishop_attacks(their_king_square), XRAY_QUEEN_DIAGONAL);
+            xray(sq, diagonal, bishop_attacks(t, their_king_square), XRAY_QUEEN_DIAGONAL);
         else if (orthogonal_lines[sq] & their_king)
-            xray(sq, straight, rook_attacks(their_king_square), XRAY_QUEEN_STRAIGHT);
+            xray(sq, straight, rook_attacks(t, their_king_square), XRAY_QUEEN_STRAIGHT);
         hit_king_zone(a, QUEEN_KING_WEIGHT);
         if (a & own_zone) score += make_score(5, 2);
         score += popcount(a & queen_area) * make_score(2, 2);
@@ -195,12 +197,12 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
 
     for (uint64_t b = our_rooks; b; b &= b - 1) {
         const int sq = lowest_square(b);
-        const uint64_t a = rook_attacks(sq);
+        const uint64_t a = rook_attacks(t, sq);
         w.attacks[Us] |= a;
         if (a & their_king)
             w.checkers[Us] |= bit_of(sq);
         else if (orthogonal_lines[sq] & their_king)
-            xray(sq, a, rook_attacks(their_king_square), XRAY_ROOK);
+            xray(sq, a, rook_attacks(t, their_king_square), XRAY_ROOK);
         hit_king_zone(a, ROOK_KING_WEIGHT);
         if (a & own_zone) score += make_score(3, 1);
         score += popcount(a & rook_area) * make_score(2, 3);
@@ -268,12 +270,12 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
 
     for (uint64_t b = bb[W_LIGHT_BISHOP + ours_off] | bb[W_DARK_BISHOP + ours_off]; b; b &= b - 1) {
         const int sq = lowest_square(b);
-        const uint64_t a = bishop_attacks(sq);
+        const uint64_t a = bishop_attacks(t, sq);
         w.attacks[Us] |= a;
         if (a & their_king)
             w.checkers[Us] |= bit_of(sq);
         else if (diagonal_lines[sq] & their_king)
-            xray(sq, a, bishop_attacks(their_king_square), XRAY_BISHOP);
+            xray(sq, a, bishop_attacks(t, their_king_square), XRAY_BISHOP);
         hit_king_zone(a, BISHOP_KING_WEIGHT);
         if (a & own_zone) score += make_score(2, 1);
         score += popcount(a & minor_area & forward_ranks<Us>(sq)) * make_score(5, 5);
@@ -341,8 +343,8 @@ template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &p
     return score;
 }
 
-template PackedScore evaluate_pieces<White>(EvalWork &, const PawnEntry &);
-template PackedScore evaluate_pieces<Black>(EvalWork &, const PawnEntry &);
+template PackedScore evaluate_pieces<White>(BoardThread &t, EvalWork &, const PawnEntry &);
+template PackedScore evaluate_pieces<Black>(BoardThread &t, EvalWork &, const PawnEntry &);
 
 PackedScore threat_term(const EvalWork &w) {
     PackedScore score = 0;

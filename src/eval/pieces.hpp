@@ -41,11 +41,12 @@ template <Colour Us> inline uint64_t pawn_attack_set(uint64_t pawns) {
 }
 
 // Sets the pawn part of the work record: pawn attacks, pawn checks and the king zones.
-void init_eval_work(EvalWork &w);
+ZEPHALIN_NODE_CALL void init_eval_work(BoardThread &t, EvalWork &w);
 
 // The blocked-pawn and piece terms of one side, from that side's view; fills its attack, checker and x-ray
 // sets, the king-attack tally against the enemy king and both sides' threat counts.
-template <Colour Us> PackedScore evaluate_pieces(EvalWork &w, const PawnEntry &pawns);
+template <Colour Us>
+ZEPHALIN_NODE_CALL PackedScore evaluate_pieces(BoardThread &t, EvalWork &w, const PawnEntry &pawns);
 
 // (15, 25) for two or more threats for White, (-15, -25) for two or more for Black.
 PackedScore threat_term(const EvalWork &w);

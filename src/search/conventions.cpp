@@ -9,7 +9,6 @@
 namespace zephalin {
 
 bool analysis_mode = true;
-ZEPHALIN_PER_THREAD_RECORD_DEFINE(SearchThread, search_thread, 2)
 
 // The deepest line of a search pushes MAX_SEARCH_PLY keys above the root's.
 static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);
@@ -19,14 +18,14 @@ static_assert(MAX_SEARCH_PLY < SEARCH_KEY_RESERVE);
 constexpr std::size_t NULL_MOVE_COPY_BYTES = 64;
 static_assert(offsetof(PlyState, eval) == NULL_MOVE_COPY_BYTES);
 
-void null_move_make() {
-    ++null_move_count;
-    board.white_to_move ^= 1;
-    PlyState *parent = board.state;
+ZEPHALIN_NODE_CALL void null_move_make(BoardThread &t) {
+    ++t.null_move_count;
+    t.board.white_to_move ^= 1;
+    PlyState *parent = t.board.state;
     PlyState *child = parent + 1;
     parent->saved_flags = parent->flags;
     std::memcpy(static_cast<void *>(child), parent, NULL_MOVE_COPY_BYTES);
-    board.state = child;
+    t.board.state = child;
 
     child->key = null_move_key(*parent);
     child->reversible += 1;
@@ -43,14 +42,14 @@ void null_move_make() {
     child->white_checkers = 0;
     child->black_checkers = 0;
 
-    board.key_history[++board.key_history_top] = child->key;
+    t.board.key_history[++t.board.key_history_top] = child->key;
 }
 
-void null_move_undo() {
-    --board.key_history_top;
-    board.white_to_move ^= 1;
-    --board.state;
-    board.state->flags = board.state->saved_flags;
+ZEPHALIN_NODE_CALL void null_move_undo(BoardThread &t) {
+    --t.board.key_history_top;
+    t.board.white_to_move ^= 1;
+    --t.board.state;
+    t.board.state->flags = t.board.state->saved_flags;
 }
 
 } // namespace zephalin

@@ -8,6 +8,7 @@
 #include "board/make_move.hpp"
 #include "board/ordering.hpp"
 #include "board/types.hpp"
+#include "eval/eval_thread.hpp"
 #include "eval/evaluate.hpp"
 #include "eval/material.hpp"
 
@@ -48,37 +49,39 @@ constexpr int SEARCH_ROOT_SLOT = 1;
 constexpr int MAX_SEARCH_PLY = 200;
 static_assert(SEARCH_ROOT_SLOT + MAX_SEARCH_PLY + 1 < STATE_STACK_SIZE);
 
-inline int search_ply() { return static_cast<int>(board.state - &board.state_stack[SEARCH_ROOT_SLOT]); }
-inline bool at_ply_limit() { return search_ply() >= MAX_SEARCH_PLY; }
+inline int search_ply(BoardThread &t) {
+    return static_cast<int>(t.board.state - &t.board.state_stack[SEARCH_ROOT_SLOT]);
+}
+inline bool at_ply_limit(BoardThread &t) { return search_ply(t) >= MAX_SEARCH_PLY; }
 // What a node returns at the ply bound.
-inline int ply_limit_score() { return board.state->eval; }
+inline int ply_limit_score(BoardThread &t) { return t.board.state->eval; }
 
 constexpr int mated_score(int ply) { return -MATE_SCORE + ply; }
 
 // The side to move has a piece other than king and pawns (a null move is allowed).
-template <Colour Us> inline bool side_has_piece() {
+template <Colour Us> inline bool side_has_piece(BoardThread &t) {
     constexpr uint8_t bit = Us == White ? FLAG_WHITE_PIECES : FLAG_BLACK_PIECES;
-    return (board.state->flags & bit) != 0;
+    return (t.board.state->flags & bit) != 0;
 }
 
-inline bool fifty_move_draw() { return board.state->reversible > FIFTY_MOVE_LIMIT; }
+inline bool fifty_move_draw(BoardThread &t) { return t.board.state->reversible > FIFTY_MOVE_LIMIT; }
 
 // The position repeats one of the same side to move, at most `reversible` half moves back. The first
 // repetition already counts.
-inline bool repetition() {
-    const int reversible = board.state->reversible;
+inline bool repetition(BoardThread &t) {
+    const int reversible = t.board.state->reversible;
     if (reversible <= REPETITION_MIN_REVERSIBLE) return false;
-    const uint64_t key = board.state->key;
-    const int top = board.key_history_top;
+    const uint64_t key = t.board.state->key;
+    const int top = t.board.key_history_top;
     for (int distance = 4; distance <= reversible && top - distance >= 0; distance += 2) {
-        if (board.key_history[top - distance] == key) return true;
+        if (t.board.key_history[top - distance] == key) return true;
     }
     return false;
 }
 
 // Passes the move to the opponent (only when not in check and the side has a piece).
-void null_move_make();
-void null_move_undo();
+ZEPHALIN_NODE_CALL void null_move_make(BoardThread &t);
+ZEPHALIN_NODE_CALL void null_move_undo(BoardThread &t);
 // The key of the position after the null move from `s`: the other side to move, no en-passant square.
 inline uint64_t null_move_key(const PlyState &s) {
     const uint64_t key = s.key ^ side_key;
@@ -87,18 +90,18 @@ inline uint64_t null_move_key(const PlyState &s) {
 
 // The move-back rule: a move that takes back the piece the same side moved two half moves earlier,
 // onto an empty square, is not searched when the bound is at least 1; it scores 0.
-inline bool move_back(uint32_t move, int bound) {
-    if (bound < 1 || board.state->reversible < MOVE_BACK_MIN_REVERSIBLE) return false;
-    const uint32_t earlier = (board.state - 1)->move;
+inline bool move_back(BoardThread &t, uint32_t move, int bound) {
+    if (bound < 1 || t.board.state->reversible < MOVE_BACK_MIN_REVERSIBLE) return false;
+    const uint32_t earlier = (t.board.state - 1)->move;
     if (earlier == 0) return false;
     return move_from(move) == move_to(earlier) && move_to(move) == move_from(earlier) &&
-           board.mailbox[move_to(move)] == EMPTY;
+           t.board.mailbox[move_to(move)] == EMPTY;
 }
 
 // A move is quiet for the statistics when it goes to an empty square and is neither en passant nor a
 // promotion; castling counts as quiet. Asked before the move is made.
-inline bool quiet_for_statistics(uint32_t move) {
-    return (move & MOVE_EP_OR_PROMOTION_BITS) == 0 && board.mailbox[move_to(move)] == EMPTY;
+inline bool quiet_for_statistics(BoardThread &t, uint32_t move) {
+    return (move & MOVE_EP_OR_PROMOTION_BITS) == 0 && t.board.mailbox[move_to(move)] == EMPTY;
 }
 
 // History counters move towards HISTORY_MAX on a cut-off and towards 0 on a failure, by depth/256 of
@@ -111,12 +114,12 @@ inline void history_penalty(uint16_t &counter, int depth) {
 }
 
 // The counter of a move, asked while its piece still stands on the from-square.
-inline uint16_t &history_counter(uint32_t move) {
-    return history[board.mailbox[move_from(move)]][move_to(move)];
+inline uint16_t &history_counter(BoardThread &t, uint32_t move) {
+    return t.history[t.board.mailbox[move_from(move)]][move_to(move)];
 }
 
-inline void killer_update(uint32_t move) {
-    PlyState *s = board.state;
+inline void killer_update(BoardThread &t, uint32_t move) {
+    PlyState *s = t.board.state;
     const uint16_t m = static_cast<uint16_t>(move & MOVE_MASK);
     if (m != s->killer1) {
         s->killer2 = s->killer1;
@@ -124,25 +127,22 @@ inline void killer_update(uint32_t move) {
     }
 }
 
-// What the node searches write besides the board and the evaluation's tables, one copy per searching
-// thread: the count of node entries below, and the ply of the last principal-variation node that found no
-// legal move (its position is mated or stalemated), -1 when the latest node at that ply found one.
-struct SearchThread {
+// The node searches' part of a searching thread's record, besides the board and the evaluation's tables:
+// the count of node entries below, and the ply of the last principal-variation node that found no legal
+// move (its position is mated or stalemated), -1 when the latest node at that ply found one.
+struct SearchThread : EvalThread {
     uint32_t node_entry_count; // wraps at a multiple of the poll interval, so every interval is whole
     int no_legal_move_ply;
 };
-ZEPHALIN_PER_THREAD_RECORD(SearchThread, search_thread, 2)
-#define node_entry_count (::zephalin::search_thread().node_entry_count)
-#define no_legal_move_ply (::zephalin::search_thread().no_legal_move_ply)
 
 // The node searches that can search their own position again without making a move (internal iterative
 // deepening, the singular test) count their entries and poll the supervision as often as the White moves
 // do, so that no stretch of search, however few moves it makes, goes without the clock and the input.
-inline void count_node_entry() {
-    if (++node_entry_count % POLL_INTERVAL_MOVES == 0) move_poll(0);
+inline void count_node_entry(SearchThread &t) {
+    if (++t.node_entry_count % POLL_INTERVAL_MOVES == 0) move_poll(t, 0);
 }
 
 // The best-move field of the current node: the move field of its children's slot.
-inline uint16_t &best_move_field() { return (board.state + 1)->move; }
+inline uint16_t &best_move_field(BoardThread &t) { return (t.board.state + 1)->move; }
 
 } // namespace zephalin

@@ -30,8 +30,8 @@ constexpr int SINGULAR_MAX_SHORTENING = 12; // the exclusion searches look d - m
 inline bool quiet_stage(const MovePicker &picker) { return picker.stage == STAGE_QUIET; }
 
 // A pawn of Us that arrived on `to` and is passed there, on the rank `rank` or beyond.
-template <Colour Us> inline bool passed_arrival(int piece, int to, int rank) {
-    return piece == Side<Us>::pawn && Side<Us>::relative_rank(to) >= rank && passed_on<Us>(to);
+template <Colour Us> inline bool passed_arrival(BoardThread &t, int piece, int to, int rank) {
+    return piece == Side<Us>::pawn && Side<Us>::relative_rank(to) >= rank && passed_on<Us>(t, to);
 }
 
 // How a cut or all node begins: the window clamp, the ply bound, the draw tests, the table probe by the
@@ -42,34 +42,34 @@ struct Opening {
     int value;
     uint32_t hash_move;
 };
-template <Colour Us, Deep Kind> inline Opening open_deep_node(int beta, int d) {
+template <Colour Us, Deep Kind> inline Opening open_deep_node(SearchThread &t, int beta, int d) {
     constexpr Colour Them = Side<Us>::them;
     constexpr Deep Other = Kind == Deep::Cut ? Deep::All : Deep::Cut;
     constexpr ProbeKind Probe = Kind == Deep::Cut ? ProbeKind::Cut : ProbeKind::All;
     if (beta < -ZERO_WINDOW_LIMIT) return {true, -ZERO_WINDOW_LIMIT, 0};
     if (beta > ZERO_WINDOW_LIMIT) return {true, ZERO_WINDOW_LIMIT, 0};
-    if (at_ply_limit()) return {true, ply_limit_score(), 0};
-    best_move_field() = 0;
-    if (is_draw()) return {true, 0, 0};
-    count_node_entry();
+    if (at_ply_limit(t)) return {true, ply_limit_score(t), 0};
+    best_move_field(t) = 0;
+    if (is_draw(t)) return {true, 0, 0};
+    count_node_entry(t);
 
-    const PlyState &node_state = here();
-    prefetch_null_child<Us>(node_state.eval, beta);
-    const TransProbe probe = trans_probe<Probe>(node_state.key, d, beta - 1, beta, has_piece<Us>());
-    best_move_field() = static_cast<uint16_t>(probe.move);
+    const PlyState &node_state = here(t);
+    prefetch_null_child<Us>(t, node_state.eval, beta);
+    const TransProbe probe = trans_probe<Probe>(node_state.key, d, beta - 1, beta, has_piece<Us>(t));
+    best_move_field(t) = static_cast<uint16_t>(probe.move);
     if (probe.cutoff) return {true, probe.value, 0};
 
     const int eval = node_state.eval;
-    if (eval >= beta && has_piece<Us>()) {
-        null_move_make();
-        const int score = -zero_window_child<Them, Other>(1 - beta, null_move_depth(d, eval, beta));
-        null_move_undo();
+    if (eval >= beta && has_piece<Us>(t)) {
+        null_move_make(t);
+        const int score = -zero_window_child<Them, Other>(t, 1 - beta, null_move_depth(d, eval, beta));
+        null_move_undo(t);
         if (score >= beta) {
             if (!probe.move) {
                 if constexpr (Kind == Deep::Cut)
                     trans_store_lower(node_state.key, 0, d, score);
                 else
-                    trans_store_all_lower(0, d, score);
+                    trans_store_all_lower(t, 0, d, score);
             }
             return {true, score, 0};
         }
@@ -89,140 +89,140 @@ struct Counters {
 };
 } // namespace
 
-template <Colour Us> int search_cut(int beta, int depth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int search_cut(SearchThread &t, int beta, int depth) {
     constexpr Colour Them = Side<Us>::them;
     const int d = depth;
-    const Opening opening = open_deep_node<Us, Deep::Cut>(beta, d);
+    const Opening opening = open_deep_node<Us, Deep::Cut>(t, beta, d);
     if (opening.done) return opening.value;
-    const PlyState &node_state = here();
+    const PlyState &node_state = here(t);
     const int eval = node_state.eval;
     uint32_t hash_move = opening.hash_move;
 
     if (!hash_move && d > IID_MIN_DEPTH) {
-        const int v =
-            d > IID_CUT_DEPTH ? search_cut<Us>(beta, d - IID_STEP) : search_shallow<Us>(beta, d - IID_STEP);
-        if (v >= beta) hash_move = best_move_field();
+        const int v = d > IID_CUT_DEPTH ? search_cut<Us>(t, beta, d - IID_STEP)
+                                        : search_shallow<Us>(t, beta, d - IID_STEP);
+        if (v >= beta) hash_move = best_move_field(t);
     }
 
     int singular = 0;
-    if (d > SINGULAR_DEPTH && hash_move && move_valid<Us>(hash_move)) {
+    if (d > SINGULAR_DEPTH && hash_move && move_valid<Us>(t, hash_move)) {
         const int sd = d - std::min(d / 2, SINGULAR_MAX_SHORTENING);
-        const int node_ply = search_ply();
-        if (search_exclude<Us>(beta - d, sd, hash_move) < beta - d) {
+        const int node_ply = search_ply(t);
+        if (search_exclude<Us>(t, beta - d, sd, hash_move) < beta - d) {
             singular = d < 4 * node_ply ? 1 : 2;
-            if (search_exclude<Us>(beta - 2 * d, sd, hash_move) < beta - 2 * d)
+            if (search_exclude<Us>(t, beta - 2 * d, sd, hash_move) < beta - 2 * d)
                 singular += d < 8 * node_ply ? 1 : 2;
         }
     }
 
     MovePicker picker;
-    const int f = set_up_deep_picker<Us>(picker, hash_move, beta, eval, d, CUT_FUTILITY_BASE);
+    const int f = set_up_deep_picker<Us>(t, picker, hash_move, beta, eval, d, CUT_FUTILITY_BASE);
 
     // The opponent's last move captured here; the hash move retaking on that square is extended. A null
     // move captures nothing: its record carries the capture of the move before it.
     const int recapture_square =
         node_state.move != 0 && node_state.captured != EMPTY ? move_to(node_state.move) : -1;
     Counters c{f, 4 + f, beta + 2 * f + MARGIN_BASE};
-    const uint64_t blockers = xray_blockers<Us>();
-    while (const uint32_t w = next_move<Us>(picker)) {
+    const uint64_t blockers = xray_blockers<Us>(t);
+    while (const uint32_t w = next_move<Us>(t, picker)) {
         const uint32_t mv = move15(w);
         const int from = move_from(mv), to = move_to(mv);
-        const int piece = board.mailbox[from];
-        if (moves_back(mv, beta) || (c.k >= LATE_COUNT && quiet_stage(picker) && !(w & SPECIAL_OR_CHECK) &&
-                                     !(blockers & bit_of(from)) && d <= PRUNING_DEPTH &&
-                                     gain_of(piece, mv) + pow2(d - 6) + eval < c.m)) {
+        const int piece = t.board.mailbox[from];
+        if (moves_back(t, mv, beta) || (c.k >= LATE_COUNT && quiet_stage(picker) && !(w & SPECIAL_OR_CHECK) &&
+                                        !(blockers & bit_of(from)) && d <= PRUNING_DEPTH &&
+                                        gain_of(t, piece, mv) + pow2(d - 6) + eval < c.m)) {
             c.count();
             continue;
         }
-        const bool quiet = is_quiet(mv);
-        const bool capture = is_capture(mv);
-        if (!make_legal<Us>(mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
+        const bool quiet = is_quiet(t, mv);
+        const bool capture = is_capture(t, mv);
+        if (!make_legal<Us>(t, mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
         const bool is_hash = mv == hash_move;
         const bool passed_advance =
-            passed_arrival<Us>(piece, to, is_hash ? HASH_PASSED_RANK : OTHER_PASSED_RANK);
+            passed_arrival<Us>(t, piece, to, is_hash ? HASH_PASSED_RANK : OTHER_PASSED_RANK);
         int e = is_hash ? singular : 0;
         if (passed_advance) e = std::max(e, 1);
-        if (is_hash && to == recapture_square && here().captured != EMPTY)
+        if (is_hash && to == recapture_square && here(t).captured != EMPTY)
             e = std::max(e, passed_advance ? 2 : 1);
 
         int score;
-        if (gives_check<Us>()) {
-            score = -search_all_check<Them>(1 - beta, d + std::max(e, 1) - 2);
+        if (gives_check<Us>(t)) {
+            score = -search_all_check<Them>(t, 1 - beta, d + std::max(e, 1) - 2);
         } else if (c.k > 2 && d <= PRUNING_DEPTH && !capture &&
-                   pow2(d - 5) - here().eval < beta + c.k - CHILD_FUTILITY_BASE) {
-            unmake_move<Us>(mv);
+                   pow2(d - 5) - here(t).eval < beta + c.k - CHILD_FUTILITY_BASE) {
+            unmake_move<Us>(t, mv);
             c.count();
             continue;
         } else {
             // A move of the quiet-move stage without extension is searched reduced first.
-            score = reduced_then_full<Them, Deep::All>(beta, quiet_stage(picker) && e == 0,
+            score = reduced_then_full<Them, Deep::All>(t, beta, quiet_stage(picker) && e == 0,
                                                        d - 6 - log2_floor(c.l), d + e - 2);
         }
-        unmake_move<Us>(mv);
+        unmake_move<Us>(t, mv);
         if (score >= beta) {
-            if (quiet) reward_quiet(mv, d);
+            if (quiet) reward_quiet(t, mv, d);
             trans_store_lower(node_state.key, mv, d, score);
             return score;
         }
-        if (quiet && beta - HISTORY_MARGIN < eval) penalise_quiet(mv, d);
+        if (quiet && beta - HISTORY_MARGIN < eval) penalise_quiet(t, mv, d);
         c.count();
     }
     if (c.k == 0 && f == 0) return 0;
-    trans_store_cut_upper(d, beta - 1);
+    trans_store_cut_upper(t, d, beta - 1);
     return beta - 1;
 }
 
-template <Colour Us> int search_all(int beta, int depth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int search_all(SearchThread &t, int beta, int depth) {
     constexpr Colour Them = Side<Us>::them;
     const int d = depth;
-    const Opening opening = open_deep_node<Us, Deep::All>(beta, d);
+    const Opening opening = open_deep_node<Us, Deep::All>(t, beta, d);
     if (opening.done) return opening.value;
-    const PlyState &node_state = here();
+    const PlyState &node_state = here(t);
     const int eval = node_state.eval;
 
     MovePicker picker;
-    const int f = set_up_deep_picker<Us>(picker, opening.hash_move, beta, eval, d, ALL_FUTILITY_BASE);
+    const int f = set_up_deep_picker<Us>(t, picker, opening.hash_move, beta, eval, d, ALL_FUTILITY_BASE);
 
     Counters c{f, 1 + f, beta + 2 * f + MARGIN_BASE};
-    const uint64_t blockers = xray_blockers<Us>();
-    while (const uint32_t w = next_move<Us>(picker)) {
+    const uint64_t blockers = xray_blockers<Us>(t);
+    while (const uint32_t w = next_move<Us>(t, picker)) {
         const uint32_t mv = move15(w);
         const int from = move_from(mv), to = move_to(mv);
-        const int piece = board.mailbox[from];
-        if (moves_back(mv, beta) ||
+        const int piece = t.board.mailbox[from];
+        if (moves_back(t, mv, beta) ||
             (d <= PRUNING_DEPTH && quiet_stage(picker) && !(blockers & bit_of(from)) &&
              ((c.k >= LATE_COUNT && !(w & SPECIAL_OR_CHECK) &&
-               gain_of(piece, mv) + ALL_LATE_FACTOR * pow2(d - 6) + eval < c.m) ||
+               gain_of(t, piece, mv) + ALL_LATE_FACTOR * pow2(d - 6) + eval < c.m) ||
               (pow2(d - 5) + eval < beta + EXCHANGE_MARGIN && piece != Side<Us>::king &&
-               !(w & MOVE_CHECK_FLAG) && !see_ok<Us>(mv))))) {
+               !(w & MOVE_CHECK_FLAG) && !see_ok<Us>(t, mv))))) {
             c.count();
             continue;
         }
-        const bool quiet = is_quiet(mv);
-        const bool capture = is_capture(mv);
-        if (!make_legal<Us>(mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
-        const int p = passed_arrival<Us>(piece, to, OTHER_PASSED_RANK) ? 1 : 0;
+        const bool quiet = is_quiet(t, mv);
+        const bool capture = is_capture(t, mv);
+        if (!make_legal<Us>(t, mv, beta - CHILD_WINDOW, beta + CHILD_WINDOW)) continue;
+        const int p = passed_arrival<Us>(t, piece, to, OTHER_PASSED_RANK) ? 1 : 0;
 
         int score;
-        if (gives_check<Us>()) {
-            score = -search_cut_check<Them>(1 - beta, d - 1);
+        if (gives_check<Us>(t)) {
+            score = -search_cut_check<Them>(t, 1 - beta, d - 1);
         } else if (c.k > 5 && d <= PRUNING_DEPTH && !capture &&
-                   pow2(d - 5) - here().eval < beta + c.k - CHILD_FUTILITY_BASE) {
-            unmake_move<Us>(mv);
+                   pow2(d - 5) - here(t).eval < beta + c.k - CHILD_FUTILITY_BASE) {
+            unmake_move<Us>(t, mv);
             c.count();
             continue;
         } else {
             const int full = d + p - 2;
-            score = reduced_then_full<Them, Deep::Cut>(beta, quiet_stage(picker) && c.k > 2,
+            score = reduced_then_full<Them, Deep::Cut>(t, beta, quiet_stage(picker) && c.k > 2,
                                                        full - log2_floor(c.l), full);
         }
-        unmake_move<Us>(mv);
+        unmake_move<Us>(t, mv);
         if (score >= beta) {
-            if (quiet) reward_quiet(mv, d);
-            trans_store_all_lower(mv, d, score);
+            if (quiet) reward_quiet(t, mv, d);
+            trans_store_all_lower(t, mv, d, score);
             return score;
         }
-        if (quiet && beta - HISTORY_MARGIN < eval) penalise_quiet(mv, d);
+        if (quiet && beta - HISTORY_MARGIN < eval) penalise_quiet(t, mv, d);
         c.count();
     }
     if (c.k == 0 && f == 0) return 0;
@@ -230,9 +230,9 @@ template <Colour Us> int search_all(int beta, int depth) {
     return beta - 1;
 }
 
-template int search_cut<White>(int, int);
-template int search_cut<Black>(int, int);
-template int search_all<White>(int, int);
-template int search_all<Black>(int, int);
+template int search_cut<White>(SearchThread &t, int, int);
+template int search_cut<Black>(SearchThread &t, int, int);
+template int search_all<White>(SearchThread &t, int, int);
+template int search_all<Black>(SearchThread &t, int, int);
 
 } // namespace zephalin

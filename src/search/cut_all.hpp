@@ -6,12 +6,22 @@
 
 namespace zephalin {
 
-template <Colour Us> int search_cut(int beta, int depth);
-template <Colour Us> int search_all(int beta, int depth);
+struct SearchThread;
 
-inline int search_cut_white(int beta, int depth) { return search_cut<White>(beta, depth); }
-inline int search_cut_black(int beta, int depth) { return search_cut<Black>(beta, depth); }
-inline int search_all_white(int beta, int depth) { return search_all<White>(beta, depth); }
-inline int search_all_black(int beta, int depth) { return search_all<Black>(beta, depth); }
+template <Colour Us> ZEPHALIN_NODE_CALL int search_cut(SearchThread &t, int beta, int depth);
+template <Colour Us> ZEPHALIN_NODE_CALL int search_all(SearchThread &t, int beta, int depth);
+
+inline int search_cut_white(SearchThread &t, int beta, int depth) {
+    return search_cut<White>(t, beta, depth);
+}
+inline int search_cut_black(SearchThread &t, int beta, int depth) {
+    return search_cut<Black>(t, beta, depth);
+}
+inline int search_all_white(SearchThread &t, int beta, int depth) {
+    return search_all<White>(t, beta, depth);
+}
+inline int search_all_black(SearchThread &t, int beta, int depth) {
+    return search_all<Black>(t, beta, depth);
+}
 
 } // namespace zephalin

@@ -6,19 +6,30 @@
 
 namespace zephalin {
 
-template <Colour Us> int search_shallow_check(int beta, int depth);
-template <Colour Us> int search_cut_check(int beta, int depth);
-template <Colour Us> int search_all_check(int beta, int depth);
+struct EvalThread;
+struct SearchThread;
 
-inline int search_shallow_check_white(int beta, int depth) {
-    return search_shallow_check<White>(beta, depth);
+template <Colour Us> ZEPHALIN_NODE_CALL int search_shallow_check(EvalThread &t, int beta, int depth);
+template <Colour Us> ZEPHALIN_NODE_CALL int search_cut_check(SearchThread &t, int beta, int depth);
+template <Colour Us> ZEPHALIN_NODE_CALL int search_all_check(SearchThread &t, int beta, int depth);
+
+inline int search_shallow_check_white(EvalThread &t, int beta, int depth) {
+    return search_shallow_check<White>(t, beta, depth);
 }
-inline int search_shallow_check_black(int beta, int depth) {
-    return search_shallow_check<Black>(beta, depth);
+inline int search_shallow_check_black(EvalThread &t, int beta, int depth) {
+    return search_shallow_check<Black>(t, beta, depth);
 }
-inline int search_cut_check_white(int beta, int depth) { return search_cut_check<White>(beta, depth); }
-inline int search_cut_check_black(int beta, int depth) { return search_cut_check<Black>(beta, depth); }
-inline int search_all_check_white(int beta, int depth) { return search_all_check<White>(beta, depth); }
-inline int search_all_check_black(int beta, int depth) { return search_all_check<Black>(beta, depth); }
+inline int search_cut_check_white(SearchThread &t, int beta, int depth) {
+    return search_cut_check<White>(t, beta, depth);
+}
+inline int search_cut_check_black(SearchThread &t, int beta, int depth) {
+    return search_cut_check<Black>(t, beta, depth);
+}
+inline int search_all_check_white(SearchThread &t, int beta, int depth) {
+    return search_all_check<White>(t, beta, depth);
+}
+inline int search_all_check_black(SearchThread &t, int beta, int depth) {
+    return search_all_check<Black>(t, beta, depth);
+}
 
 } // namespace zephalin

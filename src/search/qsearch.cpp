@@ -31,28 +31,30 @@ constexpr int QUIESCENCE_DEPTH = 1;     // the depth of every quiescence store
 constexpr uint32_t HASH_ORDER = 0xFFFF0000;
 constexpr uint32_t HASH_ORDER_IN_CHECK = 0xFFF00000;
 
-template <Colour Us> inline uint64_t own_attacks() {
-    return Us == White ? board.state->white_attacks : board.state->black_attacks;
+template <Colour Us> inline uint64_t own_attacks(BoardThread &t) {
+    return Us == White ? t.board.state->white_attacks : t.board.state->black_attacks;
 }
-template <Colour Us> inline uint64_t own_xray_blockers() {
-    return Us == White ? board.state->white_xray_blockers : board.state->black_xray_blockers;
+template <Colour Us> inline uint64_t own_xray_blockers(BoardThread &t) {
+    return Us == White ? t.board.state->white_xray_blockers : t.board.state->black_xray_blockers;
 }
 // In the child's record after a move of Us: the mover's king is attacked / the move gives check.
-template <Colour Us> inline bool mover_in_check() {
-    return (Us == White ? board.state->black_checkers : board.state->white_checkers) != 0;
+template <Colour Us> inline bool mover_in_check(BoardThread &t) {
+    return (Us == White ? t.board.state->black_checkers : t.board.state->white_checkers) != 0;
 }
-template <Colour Us> inline bool gives_check() {
-    return (Us == White ? board.state->white_checkers : board.state->black_checkers) != 0;
+template <Colour Us> inline bool gives_check(BoardThread &t) {
+    return (Us == White ? t.board.state->white_checkers : t.board.state->black_checkers) != 0;
 }
 
-template <Colour Them> inline uint64_t pawns_of() { return board.piece_bb[Side<Them>::pawn]; }
-template <Colour Them> inline uint64_t minors_of() {
-    return board.piece_bb[Side<Them>::knight] | board.piece_bb[Side<Them>::light_bishop] |
-           board.piece_bb[Side<Them>::dark_bishop];
+template <Colour Them> inline uint64_t pawns_of(BoardThread &t) { return t.board.piece_bb[Side<Them>::pawn]; }
+template <Colour Them> inline uint64_t minors_of(BoardThread &t) {
+    return t.board.piece_bb[Side<Them>::knight] | t.board.piece_bb[Side<Them>::light_bishop] |
+           t.board.piece_bb[Side<Them>::dark_bishop];
 }
-template <Colour Them> inline uint64_t rooks_of() { return board.piece_bb[Side<Them>::rook]; }
+template <Colour Them> inline uint64_t rooks_of(BoardThread &t) { return t.board.piece_bb[Side<Them>::rook]; }
 
-inline int gain_of(uint32_t m) { return gain_table[gain_index(board.mailbox[move_from(m)], m)]; }
+inline int gain_of(BoardThread &t, uint32_t m) {
+    return t.gain_table[gain_index(t.board.mailbox[move_from(m)], m)];
+}
 
 // Selection step: swaps the greatest word of [at, end) into `at`.
 inline Move select_at(Move *at, Move *end) {
@@ -79,13 +81,13 @@ inline void mark_hash_move(Move *begin, Move *end, uint32_t hash_move, uint32_t 
 // The draw tests and the window clamp every quiescence node starts with; true when `result` ends it.
 // `low` must not lie below -limit nor `high` above limit: beta twice at zero-window nodes (limit 29999),
 // beta and alpha at principal-variation nodes (limit 30000).
-inline bool prologue(int low, int high, int limit, int &result) {
+inline bool prologue(BoardThread &t, int low, int high, int limit, int &result) {
     // At the ply bound nothing more is made: the line cannot outgrow the state stack or the key list.
-    if (at_ply_limit()) {
-        result = ply_limit_score();
+    if (at_ply_limit(t)) {
+        result = ply_limit_score(t);
         return true;
     }
-    if (fifty_move_draw() || repetition()) {
+    if (fifty_move_draw(t) || repetition(t)) {
         result = DRAW_SCORE;
         return true;
     }
@@ -102,23 +104,23 @@ inline bool prologue(int low, int high, int limit, int &result) {
 
 // The prologue and the table probe of a quiescence node of kind K; true when `result` ends the node.
 template <Colour Us, ProbeKind K>
-inline bool enter_node(int alpha, int beta, TransProbe &probe, int &result) {
+inline bool enter_node(BoardThread &t, int alpha, int beta, TransProbe &probe, int &result) {
     constexpr bool pv = K == ProbeKind::PvQuiescence;
-    if (prologue(beta, pv ? alpha : beta, pv ? MATE_SCORE : ZERO_WINDOW_LIMIT, result)) return true;
-    probe = trans_probe<K>(board.state->key, 0, alpha, beta, side_has_piece<Us>());
+    if (prologue(t, beta, pv ? alpha : beta, pv ? MATE_SCORE : ZERO_WINDOW_LIMIT, result)) return true;
+    probe = trans_probe<K>(t.board.state->key, 0, alpha, beta, side_has_piece<Us>(t));
     result = probe.value;
     return probe.cutoff;
 }
 
 // The capture targets when the stand pat lies `gap` below the node's bound: far below it the pawns, then
 // the knights and bishops, then the rooks are not worth taking.
-template <Colour Them> inline uint64_t delta_targets(int gap) {
-    uint64_t targets = board.piece_bb[Side<Them>::all];
+template <Colour Them> inline uint64_t delta_targets(BoardThread &t, int gap) {
+    uint64_t targets = t.board.piece_bb[Side<Them>::all];
     if (gap > PAWN_DELTA) {
-        targets &= ~pawns_of<Them>();
+        targets &= ~pawns_of<Them>(t);
         if (gap > MINOR_DELTA) {
-            targets &= ~minors_of<Them>();
-            if (gap > ROOK_DELTA) targets &= ~rooks_of<Them>();
+            targets &= ~minors_of<Them>(t);
+            if (gap > ROOK_DELTA) targets &= ~rooks_of<Them>(t);
         }
     }
     return targets;
@@ -126,19 +128,19 @@ template <Colour Them> inline uint64_t delta_targets(int gap) {
 
 // In check: with the stand pat at or above the bound every evasion is looked at and the side counts as
 // mated until one holds; below it only captures, of fewer kinds the further below, from the stand pat.
-template <Colour Us> inline uint64_t evasion_targets(int bound, int eval, int &best) {
+template <Colour Us> inline uint64_t evasion_targets(BoardThread &t, int bound, int eval, int &best) {
     constexpr Colour Them = Side<Us>::them;
     const int stand_pat = eval + CHECK_STAND_PAT_BONUS;
     if (stand_pat >= bound) {
-        best = mated_score(search_ply());
+        best = mated_score(search_ply(t));
         return ALL_SQUARES;
     }
-    uint64_t targets = board.piece_bb[Side<Them>::all];
+    uint64_t targets = t.board.piece_bb[Side<Them>::all];
     best = stand_pat;
     if (stand_pat < bound - CHECK_PAWN_DELTA) {
-        targets &= ~pawns_of<Them>();
+        targets &= ~pawns_of<Them>(t);
         best = eval + CHECK_STAND_PAT_BONUS + CHECK_PAWN_DELTA;
-        if (best < bound - MINOR_DELTA) targets &= ~minors_of<Them>();
+        if (best < bound - MINOR_DELTA) targets &= ~minors_of<Them>(t);
     }
     return targets;
 }
@@ -146,20 +148,20 @@ template <Colour Us> inline uint64_t evasion_targets(int bound, int eval, int &b
 // The evasions onto `targets`, the hash move marked to come first. With a choice of evasions the children
 // search one quiescence ply less; a forced one costs no ply.
 template <Colour Us>
-inline Move *gen_marked_evasions(Move *list, uint64_t targets, uint32_t hash_move, int qdepth,
+inline Move *gen_marked_evasions(BoardThread &t, Move *list, uint64_t targets, uint32_t hash_move, int qdepth,
                                  int &child_qdepth) {
-    Move *end = gen_evasions<Us>(list, targets);
+    Move *end = gen_evasions<Us>(t, list, targets);
     child_qdepth = end - list >= 2 ? qdepth - 1 : qdepth;
     mark_hash_move(list, end, hash_move, HASH_ORDER_IN_CHECK);
     return end;
 }
 
 // Makes m and evaluates the child within [lower, upper]; false (the move taken back) when it is illegal.
-template <Colour Us> inline bool make_legal(uint32_t m, int lower, int upper) {
-    node::make_child<Us>(m);
-    evaluate(lower, upper, m);
-    if (mover_in_check<Us>()) {
-        unmake_move<Us>(m);
+template <Colour Us> inline bool make_legal(EvalThread &t, uint32_t m, int lower, int upper) {
+    node::make_child<Us>(t, m);
+    evaluate(t, lower, upper, m);
+    if (mover_in_check<Us>(t)) {
+        unmake_move<Us>(t, m);
         return false;
     }
     return true;
@@ -188,14 +190,15 @@ struct ZeroWindowNode {
 enum class Outcome { Illegal, Searched, FailedHigh };
 
 // Makes m, searches it with the zero-window child of its kind and takes it back.
-template <Colour Us> inline Outcome search_zero_window(ZeroWindowNode &node, uint32_t m, int child_qdepth) {
+template <Colour Us>
+inline Outcome search_zero_window(EvalThread &t, ZeroWindowNode &node, uint32_t m, int child_qdepth) {
     constexpr Colour Them = Side<Us>::them;
-    if (!make_legal<Us>(m, node.beta - EVAL_WINDOW_MARGIN, node.beta + EVAL_WINDOW_MARGIN))
+    if (!make_legal<Us>(t, m, node.beta - EVAL_WINDOW_MARGIN, node.beta + EVAL_WINDOW_MARGIN))
         return Outcome::Illegal;
     // A discovered check that stays on the line gives no check: its child is not in check.
-    const int score = gives_check<Us>() ? -qsearch_check<Them>(1 - node.beta, child_qdepth)
-                                        : -qsearch<Them>(1 - node.beta, child_qdepth);
-    unmake_move<Us>(m);
+    const int score = gives_check<Us>(t) ? -qsearch_check<Them>(t, 1 - node.beta, child_qdepth)
+                                         : -qsearch<Them>(t, 1 - node.beta, child_qdepth);
+    unmake_move<Us>(t, m);
     return node.raise(m, score) ? Outcome::FailedHigh : Outcome::Searched;
 }
 
@@ -219,9 +222,9 @@ struct PvNode {
         best_move = m;
         return false;
     }
-    int finish() const {
+    int finish(BoardThread &t) const {
         if (best_move != 0) {
-            trans_store_exact(best_move, QUIESCENCE_DEPTH, best);
+            trans_store_exact(t, best_move, QUIESCENCE_DEPTH, best);
         } else {
             trans_store_upper(key, QUIESCENCE_DEPTH, best);
         }
@@ -231,76 +234,76 @@ struct PvNode {
 
 // Searches a legal move already made with the principal-variation child of its kind and takes it back.
 template <Colour Us, bool StoreEveryRaise>
-inline bool search_made_pv(PvNode &node, uint32_t m, int child_qdepth) {
+inline bool search_made_pv(EvalThread &t, PvNode &node, uint32_t m, int child_qdepth) {
     constexpr Colour Them = Side<Us>::them;
-    const int score = gives_check<Us>() ? -qsearch_pv_check<Them>(-node.beta, -node.alpha, child_qdepth)
-                                        : -qsearch_pv<Them>(-node.beta, -node.alpha, child_qdepth);
-    unmake_move<Us>(m);
+    const int score = gives_check<Us>(t) ? -qsearch_pv_check<Them>(t, -node.beta, -node.alpha, child_qdepth)
+                                         : -qsearch_pv<Them>(t, -node.beta, -node.alpha, child_qdepth);
+    unmake_move<Us>(t, m);
     return node.raise<StoreEveryRaise>(m, score);
 }
 
 // Makes m with a full evaluation, searches it and takes it back; true when the node fails high.
 template <Colour Us, bool StoreEveryRaise>
-inline bool search_pv_move(PvNode &node, uint32_t m, int child_qdepth) {
-    if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) return false;
-    return search_made_pv<Us, StoreEveryRaise>(node, m, child_qdepth);
+inline bool search_pv_move(EvalThread &t, PvNode &node, uint32_t m, int child_qdepth) {
+    if (!make_legal<Us>(t, m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) return false;
+    return search_made_pv<Us, StoreEveryRaise>(t, node, m, child_qdepth);
 }
 
 } // namespace
 
-template <Colour Us> int qsearch(int beta, int qdepth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int qsearch(EvalThread &t, int beta, int qdepth) {
     constexpr Colour Them = Side<Us>::them;
     TransProbe probe;
     int result;
-    if (enter_node<Us, ProbeKind::Quiescence>(0, beta, probe, result)) return result;
+    if (enter_node<Us, ProbeKind::Quiescence>(t, 0, beta, probe, result)) return result;
 
-    const int eval = board.state->eval;
-    ZeroWindowNode node{board.state->key, beta, eval + STAND_PAT_BONUS};
+    const int eval = t.board.state->eval;
+    ZeroWindowNode node{t.board.state->key, beta, eval + STAND_PAT_BONUS};
     if (node.best >= beta) return node.best;
 
-    const uint64_t targets = delta_targets<Them>(beta - node.best);
+    const uint64_t targets = delta_targets<Them>(t, beta - node.best);
     // An attacked pawn is worth about what its capture would bring.
-    if (beta - node.best > PAWN_DELTA && (pawns_of<Them>() & own_attacks<Us>())) {
+    if (beta - node.best > PAWN_DELTA && (pawns_of<Them>(t) & own_attacks<Us>(t))) {
         node.best = eval + STAND_PAT_BONUS + PAWN_DELTA;
     }
 
     Move list[MOVE_LIST_SIZE];
-    Move *end = gen_captures<Us>(list, targets);
+    Move *end = gen_captures<Us>(t, list, targets);
     mark_hash_move(list, end, probe.move, HASH_ORDER);
-    const uint64_t blockers = own_xray_blockers<Us>();
+    const uint64_t blockers = own_xray_blockers<Us>(t);
     for (Move *at = list; at < end; ++at) {
         const Move w = select_at(at, end);
         const uint32_t m = w & MOVE_MASK;
         if (!capture_not_losing(w) && m != probe.move && !(blockers & bit_of(move_from(m))) &&
-            !see_ok<Us>(w)) {
+            !see_ok<Us>(t, w)) {
             continue;
         }
-        if (search_zero_window<Us>(node, m, qdepth - 1) == Outcome::FailedHigh) return node.best;
+        if (search_zero_window<Us>(t, node, m, qdepth - 1) == Outcome::FailedHigh) return node.best;
     }
 
     if (qdepth >= -1 && eval >= beta - (QUIET_CHECK_MARGIN << (qdepth + 4)) - QUIET_CHECK_BASE) {
-        end = gen_checks<Us>(list, targets);
+        end = gen_checks<Us>(t, list, targets);
         for (Move *at = list; at < end; ++at) {
-            if (search_zero_window<Us>(node, *at & MOVE_MASK, qdepth - 1) == Outcome::FailedHigh)
+            if (search_zero_window<Us>(t, node, *at & MOVE_MASK, qdepth - 1) == Outcome::FailedHigh)
                 return node.best;
         }
     }
     return node.fail_low();
 }
 
-template <Colour Us> int qsearch_check(int beta, int qdepth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int qsearch_check(EvalThread &t, int beta, int qdepth) {
     TransProbe probe;
     int result;
-    if (enter_node<Us, ProbeKind::Quiescence>(0, beta, probe, result)) return result;
+    if (enter_node<Us, ProbeKind::Quiescence>(t, 0, beta, probe, result)) return result;
 
-    const int eval = board.state->eval;
-    ZeroWindowNode node{board.state->key, beta, 0};
-    const uint64_t targets = evasion_targets<Us>(beta, eval, node.best);
+    const int eval = t.board.state->eval;
+    ZeroWindowNode node{t.board.state->key, beta, 0};
+    const uint64_t targets = evasion_targets<Us>(t, beta, eval, node.best);
     Move list[MOVE_LIST_SIZE];
     int child_qdepth;
-    Move *end = gen_marked_evasions<Us>(list, targets, probe.move, qdepth, child_qdepth);
+    Move *end = gen_marked_evasions<Us>(t, list, targets, probe.move, qdepth, child_qdepth);
     const bool lost = beta < LOST_BETA;
-    const bool has_piece = side_has_piece<Us>();
+    const bool has_piece = side_has_piece<Us>(t);
     int tried = 0;
     for (Move *at = list; at < end; ++at) {
         const Move w = select_at(at, end);
@@ -308,12 +311,13 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
         const bool is_hash = m == probe.move;
         ++tried;
         // A block by a piece other than the king (marked by the check flag) must hold its square.
-        if ((w & MOVE_CHECK_FLAG) && !lost && !is_hash && !see_ok<Us>(w)) continue;
-        const bool tactical = board.mailbox[move_to(m)] != EMPTY || (m & MOVE_EP_OR_PROMOTION_BITS);
-        if (!tactical && !is_hash && has_piece && !lost && gain_of(m) + eval < beta + EVASION_GAIN_MARGIN) {
+        if ((w & MOVE_CHECK_FLAG) && !lost && !is_hash && !see_ok<Us>(t, w)) continue;
+        const bool tactical = t.board.mailbox[move_to(m)] != EMPTY || (m & MOVE_EP_OR_PROMOTION_BITS);
+        if (!tactical && !is_hash && has_piece && !lost &&
+            gain_of(t, m) + eval < beta + EVASION_GAIN_MARGIN) {
             continue;
         }
-        const Outcome outcome = search_zero_window<Us>(node, m, child_qdepth);
+        const Outcome outcome = search_zero_window<Us>(t, node, m, child_qdepth);
         if (outcome == Outcome::FailedHigh) return node.best;
         if (outcome == Outcome::Illegal) --tried;
     }
@@ -322,90 +326,90 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
     return node.fail_low();
 }
 
-template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int qsearch_pv(EvalThread &t, int alpha, int beta, int qdepth) {
     constexpr Colour Them = Side<Us>::them;
     TransProbe probe;
     int result;
-    if (enter_node<Us, ProbeKind::PvQuiescence>(alpha, beta, probe, result)) return result;
+    if (enter_node<Us, ProbeKind::PvQuiescence>(t, alpha, beta, probe, result)) return result;
 
-    const int eval = board.state->eval;
+    const int eval = t.board.state->eval;
     const int stand_pat = eval + STAND_PAT_BONUS;
     if (stand_pat >= beta) return stand_pat;
-    PvNode node{board.state->key, alpha, beta, stand_pat, 0};
-    uint64_t targets = board.piece_bb[Side<Them>::all];
+    PvNode node{t.board.state->key, alpha, beta, stand_pat, 0};
+    uint64_t targets = t.board.piece_bb[Side<Them>::all];
     if (stand_pat > alpha) {
         node.alpha = stand_pat;
     } else if (alpha - stand_pat > PAWN_DELTA) {
-        targets = delta_targets<Them>(alpha - stand_pat);
+        targets = delta_targets<Them>(t, alpha - stand_pat);
         node.best = eval + STAND_PAT_BONUS + PAWN_DELTA;
     }
 
     Move list[MOVE_LIST_SIZE];
     Move deferred[MOVE_LIST_SIZE];
     int deferred_count = 0;
-    Move *end = gen_captures<Us>(list, targets);
+    Move *end = gen_captures<Us>(t, list, targets);
     mark_hash_move(list, end, probe.move, HASH_ORDER);
     for (Move *at = list; at < end; ++at) {
         const Move w = select_at(at, end);
         const uint32_t m = w & MOVE_MASK;
-        if (!capture_not_losing(w) && m != probe.move && !see_ok<Us>(w)) {
+        if (!capture_not_losing(w) && m != probe.move && !see_ok<Us>(t, w)) {
             deferred[deferred_count++] = m;
             continue;
         }
-        if (search_pv_move<Us, false>(node, m, qdepth - 1)) return node.best;
+        if (search_pv_move<Us, false>(t, node, m, qdepth - 1)) return node.best;
     }
     if (qdepth > 0) {
         for (int i = 0; i < deferred_count; ++i) {
-            if (search_pv_move<Us, false>(node, deferred[i], qdepth - 1)) return node.best;
+            if (search_pv_move<Us, false>(t, node, deferred[i], qdepth - 1)) return node.best;
         }
     }
 
     if (qdepth >= -2 && eval >= node.alpha - (QUIET_CHECK_MARGIN << (qdepth + 5)) - QUIET_CHECK_BASE) {
-        end = gen_checks<Us>(list, targets);
+        end = gen_checks<Us>(t, list, targets);
         for (Move *at = list; at < end; ++at) {
-            if (search_pv_move<Us, false>(node, *at & MOVE_MASK, qdepth - 1)) return node.best;
+            if (search_pv_move<Us, false>(t, node, *at & MOVE_MASK, qdepth - 1)) return node.best;
         }
     }
 
     if (qdepth >= 0 && eval + GAIN_MOVE_MARGIN >= node.alpha) {
-        end = gen_gain_moves<Us>(list, node.alpha - eval);
+        end = gen_gain_moves<Us>(t, list, node.alpha - eval);
         for (Move *at = list; at < end; ++at) {
             const uint32_t m = *at & MOVE_MASK;
-            if (!make_legal<Us>(m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) continue;
-            if (gives_check<Us>() || -board.state->eval < node.alpha) {
-                unmake_move<Us>(m);
+            if (!make_legal<Us>(t, m, -EVAL_UNBOUNDED, EVAL_UNBOUNDED)) continue;
+            if (gives_check<Us>(t) || -t.board.state->eval < node.alpha) {
+                unmake_move<Us>(t, m);
                 continue;
             }
             // Quiet moves are searched again one ply further down: the child starts at qdepth 0.
-            if (search_made_pv<Us, true>(node, m, 0)) return node.best;
+            if (search_made_pv<Us, true>(t, node, m, 0)) return node.best;
         }
     }
-    return node.finish();
+    return node.finish(t);
 }
 
-template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
+template <Colour Us> ZEPHALIN_NODE_CALL int qsearch_pv_check(EvalThread &t, int alpha, int beta, int qdepth) {
     TransProbe probe;
     int result;
-    if (enter_node<Us, ProbeKind::PvQuiescence>(alpha, beta, probe, result)) return result;
+    if (enter_node<Us, ProbeKind::PvQuiescence>(t, alpha, beta, probe, result)) return result;
 
-    PvNode node{board.state->key, alpha, beta, 0, 0};
-    const uint64_t targets = evasion_targets<Us>(alpha, board.state->eval, node.best);
+    PvNode node{t.board.state->key, alpha, beta, 0, 0};
+    const uint64_t targets = evasion_targets<Us>(t, alpha, t.board.state->eval, node.best);
     Move list[MOVE_LIST_SIZE];
     int child_qdepth;
-    Move *end = gen_marked_evasions<Us>(list, targets, probe.move, qdepth, child_qdepth);
+    Move *end = gen_marked_evasions<Us>(t, list, targets, probe.move, qdepth, child_qdepth);
     for (Move *at = list; at < end; ++at) {
-        if (search_pv_move<Us, true>(node, select_at(at, end) & MOVE_MASK, child_qdepth)) return node.best;
+        if (search_pv_move<Us, true>(t, node, select_at(at, end) & MOVE_MASK, child_qdepth)) return node.best;
     }
-    return node.finish();
+    return node.finish(t);
 }
 
-template int qsearch<White>(int, int);
-template int qsearch<Black>(int, int);
-template int qsearch_check<White>(int, int);
-template int qsearch_check<Black>(int, int);
-template int qsearch_pv<White>(int, int, int);
-template int qsearch_pv<Black>(int, int, int);
-template int qsearch_pv_check<White>(int, int, int);
-template int qsearch_pv_check<Black>(int, int, int);
+template int qsearch<White>(EvalThread &t, int, int);
+template int qsearch<Black>(EvalThread &t, int, int);
+template int qsearch_check<White>(EvalThread &t, int, int);
+template int qsearch_check<Black>(EvalThread &t, int, int);
+template int qsearch_pv<White>(EvalThread &t, int, int, int);
+template int qsearch_pv<Black>(EvalThread &t, int, int, int);
+template int qsearch_pv_check<White>(EvalThread &t, int, int, int);
+template int qsearch_pv_check<Black>(EvalThread &t, int, int, int);
 
 } // namespace zephalin

@@ -5,10 +5,16 @@
 
 namespace zephalin {
 
-// Returns the best score found: at least beta on a fail high, otherwise the best of the searched moves.
-template <Colour Us> int search_shallow(int beta, int depth);
+struct EvalThread;
 
-inline int search_shallow_white(int beta, int depth) { return search_shallow<White>(beta, depth); }
-inline int search_shallow_black(int beta, int depth) { return search_shallow<Black>(beta, depth); }
+// Returns the best score found: at least beta on a fail high, otherwise the best of the searched moves.
+template <Colour Us> ZEPHALIN_NODE_CALL int search_shallow(EvalThread &t, int beta, int depth);
+
+inline int search_shallow_white(EvalThread &t, int beta, int depth) {
+    return search_shallow<White>(t, beta, depth);
+}
+inline int search_shallow_black(EvalThread &t, int beta, int depth) {
+    return search_shallow<Black>(t, beta, depth);
+}
 
 } // namespace zephalin

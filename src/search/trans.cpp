@@ -187,17 +187,17 @@ void trans_store_lower(uint64_t key, uint32_t move, int depth, int value) {
 void trans_store_upper(uint64_t key, int depth, int value) {
     store_bound<false, false>(key, 0, depth, value);
 }
-void trans_store_cut_upper(int depth, int value) {
-    store_bound<false, true>(board.state->key, 0, depth, value);
+ZEPHALIN_NODE_CALL void trans_store_cut_upper(BoardThread &t, int depth, int value) {
+    store_bound<false, true>(t.board.state->key, 0, depth, value);
 }
-void trans_store_all_lower(uint32_t move, int depth, int value) {
-    store_bound<true, true>(board.state->key, move, depth, value);
+ZEPHALIN_NODE_CALL void trans_store_all_lower(BoardThread &t, uint32_t move, int depth, int value) {
+    store_bound<true, true>(t.board.state->key, move, depth, value);
 }
 
-void trans_store_exact(uint32_t move, int depth, int value) {
-    pv_table_store(move, depth, value);
+ZEPHALIN_NODE_CALL void trans_store_exact(BoardThread &t, uint32_t move, int depth, int value) {
+    pv_table_store(t, move, depth, value);
     note_written();
-    const uint64_t key = board.state->key;
+    const uint64_t key = t.board.state->key;
     const uint32_t check = trans_check(key);
     TransEntry *bucket = trans_bucket(key);
 #pragma GCC unroll 4
@@ -220,8 +220,8 @@ void trans_store_exact(uint32_t move, int depth, int value) {
     claim_slot(replacement_victim(bucket), check, TRANS_EXACT, move, depth, value, depth, value);
 }
 
-void pv_table_store(uint32_t move, int depth, int value) {
-    const uint64_t key = board.state->key;
+ZEPHALIN_NODE_CALL void pv_table_store(BoardThread &t, uint32_t move, int depth, int value) {
+    const uint64_t key = t.board.state->key;
     PvEntry *bucket = pv_bucket(key);
     PvEntry *slot = nullptr;
     for (int i = 0; i < TRANS_BUCKET_SIZE && slot == nullptr; ++i) {

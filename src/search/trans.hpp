@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "board/types.hpp"
+
 namespace zephalin {
 
 constexpr uint8_t TRANS_LOWER = 1;
@@ -85,10 +87,10 @@ extern uint64_t trans_physical_memory;
 
 void trans_store_lower(uint64_t key, uint32_t move, int depth, int value);
 void trans_store_upper(uint64_t key, int depth, int value);
-void trans_store_cut_upper(int depth, int value);
-void trans_store_all_lower(uint32_t move, int depth, int value);
-void trans_store_exact(uint32_t move, int depth, int value);
-void pv_table_store(uint32_t move, int depth, int value);
+ZEPHALIN_NODE_CALL void trans_store_cut_upper(BoardThread &t, int depth, int value);
+ZEPHALIN_NODE_CALL void trans_store_all_lower(BoardThread &t, uint32_t move, int depth, int value);
+ZEPHALIN_NODE_CALL void trans_store_exact(BoardThread &t, uint32_t move, int depth, int value);
+ZEPHALIN_NODE_CALL void pv_table_store(BoardThread &t, uint32_t move, int depth, int value);
 
 inline TransEntry *trans_bucket(uint64_t key) {
     return trans_table + (static_cast<uint32_t>(key) & trans_mask);

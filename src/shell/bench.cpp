@@ -172,6 +172,7 @@ bool quiet_input() {
 } // namespace
 
 int run_bench(const char *program, int argc, char **argv) {
+    RootThread &t = main_thread();
     int depth = DEFAULT_BENCH_DEPTH, threads = 1;
     // bench [DEPTH [THREADS]]: with more than one thread the node total is that of all of them, and
     // differs from run to run.
@@ -201,11 +202,11 @@ int run_bench(const char *program, int argc, char **argv) {
         return 1;
     }
     capture.begin();
-    init_engine_tables();
-    new_game();
+    init_engine_tables(t);
+    new_game(t);
     char threads_option[64];
     std::snprintf(threads_option, sizeof threads_option, "setoption name Threads value %d", threads);
-    dispatch_command(threads_option);
+    dispatch_command(t, threads_option);
     capture.end();
 
     uint64_t total_nodes = 0;
@@ -216,11 +217,11 @@ int run_bench(const char *program, int argc, char **argv) {
         char position[256], go[32];
         std::snprintf(position, sizeof position, "position fen %s", fen);
         std::snprintf(go, sizeof go, "go depth %d", depth);
-        new_game();
+        new_game(t);
         capture.begin();
-        dispatch_command(position);
+        dispatch_command(t, position);
         int64_t start = wall_clock_ms();
-        dispatch_command(go);
+        dispatch_command(t, go);
         int64_t ms = wall_clock_ms() - start;
         SearchResult result;
         bool answered = read_report(capture.end(), result);

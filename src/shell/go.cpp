@@ -134,7 +134,7 @@ int64_t rescale_clock(int64_t t) {
 
 int64_t now_us() { return wall_clock_ms() * 1000; }
 
-void parse_go(const char *line) {
+void parse_go(BoardThread &t, const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
     node_limit = NODE_LIMIT_NONE;
     mate_limit = 0;
@@ -193,8 +193,8 @@ void parse_go(const char *line) {
     }
 
     soft_limit_us = stable_limit_us = easy_limit_us = TIME_INFINITE;
-    int64_t time = board.white_to_move ? white_time : black_time;
-    int64_t increment = board.white_to_move ? white_increment : black_increment;
+    int64_t time = t.board.white_to_move ? white_time : black_time;
+    int64_t increment = t.board.white_to_move ? white_increment : black_increment;
     if (time == TIME_INFINITE) {
         analysis_mode = true;
         return;
@@ -220,19 +220,19 @@ void parse_go(const char *line) {
     stable_limit_us = budget * 3 / 4;
 }
 
-void prepare_search_root(bool analysis) {
-    white_move_count = black_move_count = null_move_count = 0;
-    PlyState *const stack = board.state_stack;
-    int n = static_cast<int>(board.state - stack);
-    for (int i = 0; i <= n; ++i) board.key_history[i] = stack[i].key;
-    board.key_history_top = n;
+void prepare_search_root(BoardThread &t, bool analysis) {
+    t.white_move_count = t.black_move_count = t.null_move_count = 0;
+    PlyState *const stack = t.board.state_stack;
+    int n = static_cast<int>(t.board.state - stack);
+    for (int i = 0; i <= n; ++i) t.board.key_history[i] = stack[i].key;
+    t.board.key_history_top = n;
     if (analysis && n > 0) {
         // In analysis only positions that were already repeated in the game count as repetitions.
         for (int j = 0; j < n; ++j) {
             bool repeated = false;
             for (int i = j + 2; i < n && !repeated; i += 2)
-                repeated = board.key_history[i] == board.key_history[j];
-            if (!repeated) board.key_history[j] = 0;
+                repeated = t.board.key_history[i] == t.board.key_history[j];
+            if (!repeated) t.board.key_history[j] = 0;
         }
         for (int i = 1; i <= n; ++i) stack[i].move = 0;
     }
@@ -240,44 +240,44 @@ void prepare_search_root(bool analysis) {
     std::memset(static_cast<void *>(&stack[SEARCH_ROOT_SLOT + 1]), 0,
                 sizeof(PlyState) * (SEARCH_RECORDS - SEARCH_ROOT_SLOT - 1));
     std::memset(static_cast<void *>(&stack[0]), 0, sizeof(PlyState));
-    board.state = &stack[SEARCH_ROOT_SLOT];
+    t.board.state = &stack[SEARCH_ROOT_SLOT];
 
     trans_next_age();
 }
 
-void start_search() {
+void start_search(RootThread &t) {
     new_game_pending = false;
     timer_resolution_begin();
     search_start_us = clock_origin_us = now_us();
     cpu_mark_us = process_cpu_time_us();
-    root_score = 0;
-    root_depth = 0;
+    t.root_score = 0;
+    t.root_depth = 0;
     ponder_move = 0;
-    best_move = 0;
-    prepare_search_root(analysis_mode);
-    previous_score = -MATE_SCORE;
-    easy_move = false;
+    t.best_move = 0;
+    prepare_search_root(t, analysis_mode);
+    t.previous_score = -MATE_SCORE;
+    t.easy_move = false;
 
     apply_strength_limits();
     searching = true;
-    start_helpers();
-    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
-    search_root();
+    start_helpers(t);
+    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit(t);
+    search_root(t);
     // However the main search ended, the helpers end with it, before anything is reported.
     stop_helpers();
     searching = false;
-    last_search_depth = root_depth;
+    last_search_depth = t.root_depth;
 
-    while (board.state != &board.state_stack[SEARCH_ROOT_SLOT]) {
-        uint32_t move = board.state->move;
+    while (t.board.state != &t.board.state_stack[SEARCH_ROOT_SLOT]) {
+        uint32_t move = t.board.state->move;
         if (move != 0) {
-            take_back_move(move);
+            take_back_move(t, move);
         } else {
             // A null move: the side flips back and the parent's flags are restored.
-            --board.key_history_top;
-            board.white_to_move ^= 1;
-            --board.state;
-            board.state->flags = board.state->saved_flags;
+            --t.board.key_history_top;
+            t.board.white_to_move ^= 1;
+            --t.board.state;
+            t.board.state->flags = t.board.state->saved_flags;
         }
     }
     // With one line to find and no mate to prove, the move played is the deepest finished result of any
@@ -285,22 +285,22 @@ void start_search() {
     // depth, and the final report and bestmove give that line.
     uint32_t move;
     int score, depth;
-    if (line_count == 1 && mate_limit == 0 &&
-        deepest_helper_result(completed_depth, root_depth, 2 * depth_limit, move, score, depth)) {
-        best_move = move;
-        root_score = score;
-        root_depth = depth;
+    if (t.line_count == 1 && mate_limit == 0 &&
+        deepest_helper_result(t.completed_depth, t.root_depth, 2 * depth_limit, move, score, depth)) {
+        t.best_move = move;
+        t.root_score = score;
+        t.root_depth = depth;
     }
-    settle_best_move();
+    settle_best_move(t);
 
     // The final report is always exact.
     if (strength_limited)
-        print_played_line();
-    else if (line_count > 1)
-        print_finished_lines();
+        print_played_line(t);
+    else if (t.line_count > 1)
+        print_finished_lines(t);
     else
-        print_pv_info(now_us() - search_start_us, -REPORT_WINDOW, root_score, REPORT_WINDOW);
-    print_best_move();
+        print_pv_info(t, now_us() - search_start_us, -REPORT_WINDOW, t.root_score, REPORT_WINDOW);
+    print_best_move(t);
     timer_resolution_end();
 }
 

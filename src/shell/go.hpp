@@ -8,6 +8,9 @@
 
 namespace zephalin {
 
+struct BoardThread;
+struct RootThread;
+
 // Times are microseconds; this value means "no limit".
 constexpr int64_t TIME_INFINITE = 0x0FFFFFFFFFFFFFFF;
 // The depth limit that no iteration reaches.
@@ -45,13 +48,13 @@ extern int64_t clock_origin_us;
 // The wall clock in microseconds.
 int64_t now_us();
 
-void parse_go(const char *line);
+void parse_go(BoardThread &t, const char *line);
 // Runs one search from the current position and prints its report and bestmove.
 // The position-key list rebuilt from the game's records (in analysis keeping only positions the game
 // already repeated), the current record copied into the root slot with the slots around it cleared, the
 // node counters zeroed and the table aged: the search start's preparation, also used by node tests.
-void prepare_search_root(bool analysis);
-void start_search();
+void prepare_search_root(BoardThread &t, bool analysis);
+void start_search(RootThread &t);
 // Leaves a running search at once (it never returns then); does nothing when no search runs.
 void stop_search();
 

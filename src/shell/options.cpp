@@ -82,12 +82,12 @@ void set_threads(const char *value) {
 
 } // namespace
 
-void handle_setoption(char *line) {
+void handle_setoption(EvalThread &t, char *line) {
     char *name = std::strstr(line, "name ");
     char *value = std::strstr(line, "value ");
     // A button has a name and no value (a value after it is ignored).
     if (name && !value) {
-        if (!std::strcmp(name + 5, "Clear Hash")) forget_searches();
+        if (!std::strcmp(name + 5, "Clear Hash")) forget_searches(t);
         return;
     }
     if (!name || !value || name >= value) return;
@@ -109,7 +109,7 @@ void handle_setoption(char *line) {
     else if (!std::strcmp(name, "Threads"))
         set_threads(value);
     else if (!std::strcmp(name, "Clear Hash"))
-        forget_searches();
+        forget_searches(t);
     else if (!std::strcmp(name, "MultiPV"))
         multi_pv = spin_value(value, MULTI_PV_MIN, MULTI_PV_MAX);
     else if (!std::strcmp(name, "Move Overhead"))

@@ -5,6 +5,8 @@
 
 namespace zephalin {
 
+struct EvalThread;
+
 // Move on Ponderhit before the first uci has set it; it acts as Never.
 constexpr int PONDERHIT_UNSET = 0;
 constexpr int PONDERHIT_NEVER = 1, PONDERHIT_SOMETIMES = 2, PONDERHIT_ALWAYS = 3;
@@ -35,6 +37,6 @@ extern int32_t processor_count;
 // Ponderhit is PONDERHIT_UNSET and the factor already has its default.
 void reset_uci_options();
 // A whole "setoption ..." line; malformed lines and unknown names change nothing.
-void handle_setoption(char *line);
+void handle_setoption(EvalThread &t, char *line);
 
 } // namespace zephalin

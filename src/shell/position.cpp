@@ -67,7 +67,7 @@ uint8_t castling_rights(const Word &w) {
 // stands on. A letter that can name no right (no king on its first rank, the king's own file, no rook
 // beyond the king for K or Q, a second rook for a right already named) makes the claims faulty; a
 // character outside these gives no rights at all, as an unknown standard field does.
-uint8_t castling_rights_960(const Word &w, CastleClaims &claims) {
+uint8_t castling_rights_960(BoardThread &t, const Word &w, CastleClaims &claims) {
     claims = STANDARD_CASTLE_CLAIMS;
     if (w.is("-")) return 0;
     uint8_t rights = 0;
@@ -83,7 +83,7 @@ uint8_t castling_rights_960(const Word &w, CastleClaims &claims) {
         const PieceCode king = white ? W_KING : B_KING, rook = white ? W_ROOK : B_ROOK;
         int king_file = -1;
         for (int f = 0; f < 8; ++f)
-            if (board.mailbox[home + f] == king) king_file = f;
+            if (t.board.mailbox[home + f] == king) king_file = f;
         if (king_file < 0) {
             claims.faulty = true;
             continue;
@@ -91,10 +91,10 @@ uint8_t castling_rights_960(const Word &w, CastleClaims &claims) {
         int rook_file = -1;
         if (lower == 'k') {
             for (int f = 7; f > king_file && rook_file < 0; --f)
-                if (board.mailbox[home + f] == rook) rook_file = f;
+                if (t.board.mailbox[home + f] == rook) rook_file = f;
         } else if (lower == 'q') {
             for (int f = 0; f < king_file && rook_file < 0; ++f)
-                if (board.mailbox[home + f] == rook) rook_file = f;
+                if (t.board.mailbox[home + f] == rook) rook_file = f;
         } else if (lower - 'a' != king_file) {
             rook_file = lower - 'a';
         }
@@ -115,18 +115,18 @@ uint8_t castling_rights_960(const Word &w, CastleClaims &claims) {
 }
 
 // An en-passant square is kept only when a pawn of the side to move can take onto it.
-uint8_t en_passant_square(const Word &w) {
+uint8_t en_passant_square(BoardThread &t, const Word &w) {
     if (w.length() < 2 || w.is("-")) return 0;
     const int file = w.begin[0] - 'a', rank = w.begin[1] - '1';
     if (file < 0 || file > 7 || rank < 0 || rank > 7) return 0;
     const int s = make_square(file, rank);
     if (s == 0) return 0;
-    if (board.white_to_move) {
-        if (file > 0 && s - 9 >= 0 && board.mailbox[s - 9] == W_PAWN) return static_cast<uint8_t>(s);
-        if (file < 7 && s - 7 >= 0 && board.mailbox[s - 7] == W_PAWN) return static_cast<uint8_t>(s);
+    if (t.board.white_to_move) {
+        if (file > 0 && s - 9 >= 0 && t.board.mailbox[s - 9] == W_PAWN) return static_cast<uint8_t>(s);
+        if (file < 7 && s - 7 >= 0 && t.board.mailbox[s - 7] == W_PAWN) return static_cast<uint8_t>(s);
     } else {
-        if (file > 0 && s + 7 <= 63 && board.mailbox[s + 7] == B_PAWN) return static_cast<uint8_t>(s);
-        if (file < 7 && s + 9 <= 63 && board.mailbox[s + 9] == B_PAWN) return static_cast<uint8_t>(s);
+        if (file > 0 && s + 7 <= 63 && t.board.mailbox[s + 7] == B_PAWN) return static_cast<uint8_t>(s);
+        if (file < 7 && s + 9 <= 63 && t.board.mailbox[s + 9] == B_PAWN) return static_cast<uint8_t>(s);
     }
     return 0;
 }
@@ -178,8 +178,8 @@ PieceCode piece_of(char c, int sq) {
 
 } // namespace
 
-void parse_placement(const char *field, const char *end) {
-    std::memset(board.mailbox, 0, sizeof board.mailbox);
+void parse_placement(BoardThread &t, const char *field, const char *end) {
+    std::memset(t.board.mailbox, 0, sizeof t.board.mailbox);
     int rank = 7, file = 0;
     for (const char *p = field; p < end; ++p) {
         const char c = *p;
@@ -192,7 +192,7 @@ void parse_placement(const char *field, const char *end) {
             // Squares beyond the eighth file or below the first rank are not on the board: skipped.
             if (file < 8 && rank >= 0) {
                 const int sq = make_square(file, rank);
-                board.mailbox[sq] = piece_of(c, sq);
+                t.board.mailbox[sq] = piece_of(c, sq);
             }
             ++file;
         } else {
@@ -202,59 +202,62 @@ void parse_placement(const char *field, const char *end) {
     }
 }
 
-const char *parse_fen(const char *text) {
+const char *parse_fen(EvalThread &t, const char *text) {
     Word placement = next_fen_field(text);
-    parse_placement(placement.begin, placement.end);
+    parse_placement(t, placement.begin, placement.end);
 
-    std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
-    board.state = &board.state_stack[0];
-    board.key_history_top = 0;
+    std::memset(t.board.state_stack, 0, 256 * sizeof(PlyState));
+    t.board.state = &t.board.state_stack[0];
+    t.board.key_history_top = 0;
 
     // Fields missing at the end of the text, or after the word moves, read as "w - - 0 1".
     Word side = next_fen_field(placement.next);
     if (!side.present())
-        board.white_to_move = 1;
+        t.board.white_to_move = 1;
     else if (side.begin[0] == 'w')
-        board.white_to_move = 1;
+        t.board.white_to_move = 1;
     else if (side.begin[0] == 'b')
-        board.white_to_move = 0;
+        t.board.white_to_move = 0;
 
     Word castling = next_fen_field(side.next);
     CastleClaims claims = STANDARD_CASTLE_CLAIMS;
-    board.state->castling = uci_chess960 ? castling_rights_960(castling, claims) : castling_rights(castling);
+    t.board.state->castling =
+        uci_chess960 ? castling_rights_960(t, castling, claims) : castling_rights(castling);
 
     Word en_passant = next_fen_field(castling.next);
-    board.state->ep_square = en_passant_square(en_passant);
+    t.board.state->ep_square = en_passant_square(t, en_passant);
 
     Word half_moves = next_fen_field(en_passant.next);
-    board.state->reversible = half_move_clock(half_moves);
+    t.board.state->reversible = half_move_clock(half_moves);
 
     Word move_number = next_fen_field(half_moves.next);
 
-    setup_board(claims);
+    setup_board(t, claims);
     return move_number.next;
 }
 
-void set_position_from_fen(const char *fen) { parse_fen(fen); }
+void set_position_from_fen(EvalThread &t, const char *fen) { parse_fen(t, fen); }
 
 namespace {
 
 // The right whose king starts on king and whose rook starts on rook_or_destination, or whose king ends
 // there; -1 when there is none.
-int castling_right_at(Colour colour, int king, int rook_or_destination, bool destination = false) {
-    const CastleLayout &c = board.castle_layout;
+int castling_right_at(BoardThread &t, Colour colour, int king, int rook_or_destination,
+                      bool destination = false) {
+    const CastleLayout &c = t.board.castle_layout;
     if (king != c.king_from[colour]) return -1;
     for (const bool king_side : {true, false}) {
         const int right = castle_right_index(colour, king_side);
         const int square = destination ? castle_king_to(right) : c.rook_from[right];
-        if ((board.state->castling & castle_right_bit(right)) && square == rook_or_destination) return right;
+        if ((t.board.state->castling & castle_right_bit(right)) && square == rook_or_destination)
+            return right;
     }
     return -1;
 }
 
 } // namespace
 
-Move move_from_text(const char *word) {
+Move move_from_text(BoardThread &t, const char *word) {
     for (int i = 0; i < 4; ++i) {
         const char low = i % 2 ? '1' : 'a', high = i % 2 ? '8' : 'h';
         if (word[i] < low || word[i] > high) return 0; // off the board: the empty move, which matches nothing
@@ -262,38 +265,38 @@ Move move_from_text(const char *word) {
     const int from = make_square(word[0] - 'a', word[1] - '1');
     const int to = make_square(word[2] - 'a', word[3] - '1');
     Move m = make_move_word(from, to);
-    const PieceCode piece = board.mailbox[from];
+    const PieceCode piece = t.board.mailbox[from];
     if ((piece == W_KING || piece == B_KING) && (from - to == 2 || to - from == 2))
         m |= MOVE_KIND_CASTLE << 12;
     // In Chess960 a castling is written as the king taking its own rook.
     if (uci_chess960 && (piece == W_KING || piece == B_KING) &&
-        board.mailbox[to] == piece + (W_ROOK - W_KING)) {
-        const int right = castling_right_at(piece == W_KING ? White : Black, from, to);
+        t.board.mailbox[to] == piece + (W_ROOK - W_KING)) {
+        const int right = castling_right_at(t, piece == W_KING ? White : Black, from, to);
         if (right >= 0) return make_move_word(from, castle_king_to(right), MOVE_KIND_CASTLE);
     }
-    if ((piece == W_PAWN || piece == B_PAWN) && to != 0 && to == board.state->ep_square)
+    if ((piece == W_PAWN || piece == B_PAWN) && to != 0 && to == t.board.state->ep_square)
         m |= MOVE_KIND_EN_PASSANT << 12;
     return m;
 }
 
-void play_move(Move move) {
+void play_move(BoardThread &t, Move move) {
     move &= MOVE_MASK;
-    if (board.white_to_move) {
+    if (t.board.white_to_move) {
         // The make counts the move again; leaving the low 12 bits as they were keeps the poll away.
-        if (white_move_count & (POLL_INTERVAL_MOVES - 1)) --white_move_count;
-        make_move_white(move);
+        if (t.white_move_count & (POLL_INTERVAL_MOVES - 1)) --t.white_move_count;
+        make_move_white(t, move);
     } else {
-        --black_move_count;
-        make_move_black(move);
+        --t.black_move_count;
+        make_move_black(t, move);
     }
 }
 
-void take_back_move(Move move) {
+void take_back_move(BoardThread &t, Move move) {
     move &= MOVE_MASK;
-    if (board.white_to_move)
-        unmake_move_black(move);
+    if (t.board.white_to_move)
+        unmake_move_black(t, move);
     else
-        unmake_move_white(move);
+        unmake_move_white(t, move);
 }
 
 namespace {
@@ -305,31 +308,33 @@ static_assert(POSITION_MOVE_LIST_SIZE >= 16 * 27 + 2 + 1);
 // The deepest line of a search must fit above the last move of the game.
 static_assert(SEARCH_KEY_RESERVE > MAX_SEARCH_PLY + SEARCH_ROOT_SLOT + 1);
 
-template <Colour Us> Move *candidate_moves(Move *list) {
+template <Colour Us> Move *candidate_moves(BoardThread &t, Move *list) {
     constexpr Colour Them = Side<Us>::them;
-    const uint64_t their_attacks = Us == White ? board.state->black_attacks : board.state->white_attacks;
-    if (their_attacks & board.piece_bb[Side<Us>::king]) return gen_evasions<Us>(list, ALL_SQUARES);
-    Move *end = gen_captures<Us>(list, board.piece_bb[Side<Them>::all]);
-    return gen_quiet<Us>(end);
+    const uint64_t their_attacks = Us == White ? t.board.state->black_attacks : t.board.state->white_attacks;
+    if (their_attacks & t.board.piece_bb[Side<Us>::king]) return gen_evasions<Us>(t, list, ALL_SQUARES);
+    Move *end = gen_captures<Us>(t, list, t.board.piece_bb[Side<Them>::all]);
+    return gen_quiet<Us>(t, end);
 }
 
 // Plays m if the generator offers it and it does not leave the mover's own king attacked; says whether
 // it was played.
-template <Colour Us> bool play_if_legal(Move m) {
+template <Colour Us> bool play_if_legal(BoardThread &t, Move m) {
     Move list[POSITION_MOVE_LIST_SIZE];
-    Move *end = candidate_moves<Us>(list);
+    Move *end = candidate_moves<Us>(t, list);
     for (Move *p = list; p < end; ++p) {
         if ((*p & MOVE_MASK) != m) continue;
-        play_move(m);
-        const int king = Us == White ? board.white_king_square : board.black_king_square;
-        if (!square_attacked<Side<Us>::them>(king)) return true;
-        take_back_move(m);
+        play_move(t, m);
+        const int king = Us == White ? t.board.white_king_square : t.board.black_king_square;
+        if (!square_attacked<Side<Us>::them>(t, king)) return true;
+        take_back_move(t, m);
         return false;
     }
     return false;
 }
 
-bool play_if_legal(Move m) { return board.white_to_move ? play_if_legal<White>(m) : play_if_legal<Black>(m); }
+bool play_if_legal(BoardThread &t, Move m) {
+    return t.board.white_to_move ? play_if_legal<White>(t, m) : play_if_legal<Black>(t, m);
+}
 
 uint32_t promotion_kind(char c) {
     switch (c) {
@@ -349,56 +354,56 @@ uint32_t promotion_kind(char c) {
 // Chess960 GUIs may also write a castling as the king's move to its destination (e1g1), as standard
 // chess does. That reading is taken only when the text is no other move: a king's step to g1 that is a
 // legal move of its own is played as that move.
-Move castling_to_destination(Move m) {
+Move castling_to_destination(BoardThread &t, Move m) {
     const int from = move_from(m), to = move_to(m);
-    const PieceCode piece = board.mailbox[from];
+    const PieceCode piece = t.board.mailbox[from];
     if ((m & MOVE_SPECIAL_BITS & ~(MOVE_KIND_CASTLE << 12)) || (piece != W_KING && piece != B_KING)) return 0;
-    const int right = castling_right_at(piece == W_KING ? White : Black, from, to, true);
+    const int right = castling_right_at(t, piece == W_KING ? White : Black, from, to, true);
     return right < 0 ? 0 : make_move_word(from, to, MOVE_KIND_CASTLE);
 }
 
 } // namespace
 
-void apply_moves(const char *text) {
+void apply_moves(BoardThread &t, const char *text) {
     // A position that failed its checks gets no moves: they could take a king or move a missing rook.
     if (!board_ready) return;
     const char *p = text;
     while (*p) {
         // Past this many moves the state stack and the key list would have no room left for a search.
-        if (board.state - board.state_stack >= MAX_GAME_PLY) break;
-        attack_pass();
+        if (t.board.state - t.board.state_stack >= MAX_GAME_PLY) break;
+        attack_pass(t);
         Word w = next_word(p);
-        Move m = move_from_text(w.begin);
+        Move m = move_from_text(t, w.begin);
         if (w.length() == 5) m |= promotion_kind(w.begin[4]) << 12;
-        if (m != 0 && !play_if_legal(m) && uci_chess960) play_if_legal(castling_to_destination(m));
+        if (m != 0 && !play_if_legal(t, m) && uci_chess960) play_if_legal(t, castling_to_destination(t, m));
         p = w.next;
         while (*p == ' ') ++p;
     }
     // The position reached has its attack sets too, like a freshly set-up one.
-    attack_pass();
+    attack_pass(t);
 }
 
-bool move_is_legal(Move move) {
+bool move_is_legal(BoardThread &t, Move move) {
     move &= MOVE_MASK;
-    if (move == 0 || !play_if_legal(move)) return false;
-    take_back_move(move);
+    if (move == 0 || !play_if_legal(t, move)) return false;
+    take_back_move(t, move);
     return true;
 }
 
-void handle_position(const char *text) {
+void handle_position(EvalThread &t, const char *text) {
     // The node counts start afresh with every position, not only with every search.
-    white_move_count = black_move_count = null_move_count = 0;
+    t.white_move_count = t.black_move_count = t.null_move_count = 0;
     Word first = next_word(text);
     const char *p = text;
     if (first.is("startpos")) {
-        parse_fen(START_FEN);
+        parse_fen(t, START_FEN);
         p = first.next;
     } else if (first.is("fen")) {
-        p = parse_fen(first.next);
+        p = parse_fen(t, first.next);
     }
     Word second = next_word(p);
-    if (second.is("moves")) apply_moves(second.next);
-    if (new_game_pending) std::memset(gain_table, 0, sizeof gain_table);
+    if (second.is("moves")) apply_moves(t, second.next);
+    if (new_game_pending) std::memset(t.gain_table, 0, sizeof t.gain_table);
 }
 
 } // namespace zephalin

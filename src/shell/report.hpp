@@ -5,6 +5,10 @@
 
 namespace zephalin {
 
+struct BoardThread;
+struct EvalThread;
+struct RootThread;
+
 // Enough for "NULL", a five-character promotion or "mate -NNNNN"/"cp -NNNNNNNNNN", and the terminator.
 constexpr int MOVE_TEXT_SIZE = 8;
 constexpr int SCORE_TEXT_SIZE = 24;
@@ -21,10 +25,10 @@ extern int64_t cpu_mark_us;
 extern int64_t last_time_report_us;
 
 // The nodes searched since the counters were last zeroed: White moves, Black moves and null moves.
-uint64_t node_count();
+uint64_t node_count(BoardThread &t);
 
 // Coordinate text of a move ("e2e4", "e7e8n", "NULL" for 0), written into buffer, which is returned.
-const char *move_to_text(uint32_t move, char *buffer);
+const char *move_to_text(BoardThread &t, uint32_t move, char *buffer);
 // "cp N" or "mate N", written into buffer, which is returned.
 const char *score_text(int score, char *buffer);
 // "upperbound", "lowerbound" or "".
@@ -34,16 +38,16 @@ const char *bound_text(int alpha, int score, int beta);
 constexpr int REPORT_WINDOW = 32767;
 
 // One principal-variation line: elapsed_us since the search start, the score with its window.
-void print_pv_info(int64_t elapsed_us, int alpha, int score, int beta);
+void print_pv_info(RootThread &t, int64_t elapsed_us, int alpha, int score, int beta);
 // Line index of a multi-line search (1 is the best move's), with " multipv index" after the depth words;
 // move starts its principal variation and depth is its iteration's, in half plies. Index 0 is the
 // one-line form that print_pv_info prints. The lines up to the first name the ponder move, and so does the
 // line of a move played that is not the first (names_ponder_move).
-void print_line_info(int64_t elapsed_us, int index, uint32_t move, int depth, int alpha, int score, int beta,
-                     bool names_ponder_move = false);
-void print_best_move();
+void print_line_info(EvalThread &t, int64_t elapsed_us, int index, uint32_t move, int depth, int alpha,
+                     int score, int beta, bool names_ponder_move = false);
+void print_best_move(RootThread &t);
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
-void report_time(int64_t elapsed_us);
+void report_time(BoardThread &t, int64_t elapsed_us);
 int64_t process_cpu_time_us();
 
 } // namespace zephalin

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "board/per_thread.hpp"
+#include "search/conventions.hpp"
 #include "shell/strength.hpp"
 
 namespace zephalin {
@@ -20,9 +20,10 @@ struct RootLine {
     int depth;
 };
 
-// What the root search writes, one copy per searching thread. The main thread's copy is the one the
-// reports, the supervision and the driver read.
-struct RootThread {
+// A searching thread's whole record: the parts of the floors below and what the root search writes. The
+// thread pool owns one per thread (main_thread() is the main thread's); the main thread's is the one the
+// commands set up and the reports, the supervision and the driver read.
+struct RootThread : SearchThread {
     // Low 15 bits: the move; high 16 bits: its ordering key.
     uint32_t root_moves[ROOT_MOVES_SIZE];
     // The number of legal root moves once the list is built, 0 before.
@@ -50,38 +51,21 @@ struct RootThread {
     bool helper;
     int helper_index;
 };
-ZEPHALIN_PER_THREAD_RECORD(RootThread, root_thread, 3)
-#define root_moves (::zephalin::root_thread().root_moves)
-#define root_move_count (::zephalin::root_thread().root_move_count)
-#define best_move (::zephalin::root_thread().best_move)
-#define root_score (::zephalin::root_thread().root_score)
-#define root_depth (::zephalin::root_thread().root_depth)
-#define completed_depth (::zephalin::root_thread().completed_depth)
-#define previous_score (::zephalin::root_thread().previous_score)
-#define easy_move (::zephalin::root_thread().easy_move)
-#define score_dropped (::zephalin::root_thread().score_dropped)
-#define best_move_changed (::zephalin::root_thread().best_move_changed)
-#define line_count (::zephalin::root_thread().line_count)
-#define root_lines (::zephalin::root_thread().root_lines)
-#define candidate_count (::zephalin::root_thread().candidate_count)
-#define candidate_moves (::zephalin::root_thread().candidate_moves)
-#define candidate_scores (::zephalin::root_thread().candidate_scores)
-#define candidate_depth (::zephalin::root_thread().candidate_depth)
 
 // Kept from search to search by the main thread.
 extern int last_search_depth;
 extern bool easy_move_allowed;
 
-void iterate_white();
-void iterate_black();
+void iterate_white(RootThread &t);
+void iterate_black(RootThread &t);
 // The iterations of the side to move, until they end or the search is stopped.
-void search_root();
-int root_search_white(int alpha, int beta, int depth);
-int root_search_black(int alpha, int beta, int depth);
+void search_root(RootThread &t);
+int root_search_white(RootThread &t, int alpha, int beta, int depth);
+int root_search_black(RootThread &t, int alpha, int beta, int depth);
 
 // Fills root_moves with the legal moves of the side to move in its search order (the hash move after the
 // captures), the attack sets of the position filled first; returns their number.
-int prepare_root_moves(uint32_t hash_move);
+int prepare_root_moves(RootThread &t, uint32_t hash_move);
 
 // The aspiration window around the previous iteration's score.
 struct AspirationWindow {
@@ -90,14 +74,14 @@ struct AspirationWindow {
 AspirationWindow aspiration_window(int score);
 
 // A search stopped before any root move was scored still answers with a legal move: the first one.
-void settle_best_move();
+void settle_best_move(RootThread &t);
 // The final report of a multi-line search: the lines finished at root_depth, best first (which may make
 // another line's move the best move).
-void print_finished_lines();
+void print_finished_lines(RootThread &t);
 // The final report of a search at a limited strength, which plays one of its candidates chosen by chance:
 // the lines a GUI asked for, then the line of the move played, which becomes the best move.
-void print_played_line();
+void print_played_line(RootThread &t);
 // Whether a search stopped now would answer with a move: the root list is built, or the table gave one.
-bool root_has_answer();
+bool root_has_answer(RootThread &t);
 
 } // namespace zephalin

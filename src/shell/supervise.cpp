@@ -31,41 +31,41 @@ constexpr uint64_t HELPER_REPORT_MOVES = 64;
 // White moves, the count is moved on to that point and the same number is taken off the Black count
 // (modulo 2^64): their sum, this thread's node count in every report and limit, stays exact, and nothing
 // reads the two apart.
-void poll_again_after(uint64_t white_moves) {
-    const uint64_t to_next_poll = POLL_INTERVAL_MOVES - white_move_count % POLL_INTERVAL_MOVES;
+void poll_again_after(BoardThread &t, uint64_t white_moves) {
+    const uint64_t to_next_poll = POLL_INTERVAL_MOVES - t.white_move_count % POLL_INTERVAL_MOVES;
     if (white_moves >= to_next_poll) return;
-    white_move_count += to_next_poll - white_moves;
-    black_move_count -= to_next_poll - white_moves;
+    t.white_move_count += to_next_poll - white_moves;
+    t.black_move_count -= to_next_poll - white_moves;
 }
 
 // The iteration just finished scored a mate for the side to move in at most mate_limit moves: a mate in
 // m moves scores MATE_SCORE - (2m - 1).
-bool mate_within_limit() {
-    return root_score > MATE_BOUND && root_score >= MATE_SCORE - (2 * int64_t{mate_limit} - 1);
+bool mate_within_limit(RootThread &t) {
+    return t.root_score > MATE_BOUND && t.root_score >= MATE_SCORE - (2 * int64_t{mate_limit} - 1);
 }
 
 // A limited strength has spent its nodes, but a ponder search answers only after ponderhit, and go infinite
 // only after stop: until then the search waits without searching, its helpers stopped, reading commands.
-void wait_for_ponderhit_or_stop() {
+void wait_for_ponderhit_or_stop(RootThread &t) {
     if (!pondering && !search_infinite) return;
     stop_helpers();
-    while (pondering || search_infinite) read_command();
+    while (pondering || search_infinite) read_command(t);
 }
 
 } // namespace
 
-void poll_search(int iteration) {
+void poll_search(RootThread &t, int iteration) {
     // A helper reads neither the clock nor the input: it only reports and learns whether to stop.
-    if (root_thread().helper) {
-        helper_poll();
-        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
+    if (t.helper) {
+        helper_poll(t);
+        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit(t);
         return;
     }
     if (!searching) return;
     // Until the root has a move to answer with (the root list is being built), nothing ends the search: a
     // node limit brings the polls forward, and a stop there would answer with no move at all.
-    if (!root_has_answer()) {
-        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
+    if (!root_has_answer(t)) {
+        if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit(t);
         return;
     }
     const int64_t now = now_us();
@@ -73,50 +73,50 @@ void poll_search(int iteration) {
     const int64_t search_time = now - search_start_us;
 
     if (iteration == depth_limit) stop_search();
-    if (iteration > 0 && mate_limit > 0 && mate_within_limit()) stop_search();
-    if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(search_time);
+    if (iteration > 0 && mate_limit > 0 && mate_within_limit(t)) stop_search();
+    if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(t, search_time);
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {
-        if (node_count() >= node_limit) {
-            if (strength_limited) wait_for_ponderhit_or_stop();
+        if (node_count(t) >= node_limit) {
+            if (strength_limited) wait_for_ponderhit_or_stop(t);
             stop_search();
         }
-        poll_before_node_limit();
+        poll_before_node_limit(t);
     }
     if (iteration < 0 || iteration >= FIRST_SOFT_STOP_ITERATION) {
-        if (limit_time >= soft_limit_us && !score_dropped) stop_search();
-        if (easy_move && limit_time >= easy_limit_us) stop_search();
-        if (limit_time >= stable_limit_us && !best_move_changed && !score_dropped) stop_search();
+        if (limit_time >= soft_limit_us && !t.score_dropped) stop_search();
+        if (t.easy_move && limit_time >= easy_limit_us) stop_search();
+        if (limit_time >= stable_limit_us && !t.best_move_changed && !t.score_dropped) stop_search();
     }
     // Commands that stop the search do not return here; at end of input the reader ends the process.
-    while (input_waiting()) read_command();
+    while (input_waiting()) read_command(t);
 }
 
 // The main thread counts the helpers' nodes too, so a helper reports them often. A White move comes with
 // two nodes or so, up to several where one side has few moves, and each helper searches about as many as
 // the main thread: waiting a sixteenth of the nodes still allowed, shared over the threads, in White moves
 // leaves most of them for the next poll, down to a poll at every White move.
-void poll_before_node_limit() {
-    if (root_thread().helper) {
-        poll_again_after(HELPER_REPORT_MOVES);
+void poll_before_node_limit(RootThread &t) {
+    if (t.helper) {
+        poll_again_after(t, HELPER_REPORT_MOVES);
         return;
     }
-    const uint64_t nodes = node_count();
+    const uint64_t nodes = node_count(t);
     const uint64_t left = nodes < node_limit ? node_limit - nodes : 0;
     const uint64_t threads = 1 + static_cast<uint64_t>(helpers_started());
-    poll_again_after(std::max<uint64_t>(left / (16 * threads), 1));
+    poll_again_after(t, std::max<uint64_t>(left / (16 * threads), 1));
 }
 
 bool input_waiting() { return input_pending(); }
 
-void ponder_hit() {
+void ponder_hit(RootThread &t) {
     pondering = false;
     switch (move_on_ponderhit) {
     case PONDERHIT_ALWAYS:
         stop_search();
         break;
     case PONDERHIT_SOMETIMES:
-        if (easy_move) stop_search();
+        if (t.easy_move) stop_search();
         break;
     default: // Never, or PONDERHIT_UNSET before the first uci
         clock_origin_us = now_us() - PONDERHIT_GRACE_US;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "board/ordering.hpp"
 #include "board/types.hpp"
@@ -26,25 +27,18 @@ namespace {
 // Records above the root that a search may reach; the rest of the state stack holds the game.
 constexpr int SEARCH_RECORDS = 256;
 // A search at the ply bound needs about 0.5 MB of stack; the main thread has 8 MB, and so has each helper.
-// On Linux each thread's search state lies at the top of its stack as well.
-constexpr std::size_t SEARCH_STACK_BYTES = std::size_t{8} << 20;
-#if defined(_WIN32)
-constexpr std::size_t HELPER_STACK_BYTES = SEARCH_STACK_BYTES;
-#else
-constexpr std::size_t HELPER_STACK_BYTES = SEARCH_STACK_BYTES + sizeof(BoardThread) + sizeof(EvalThread) +
-                                           sizeof(SearchThread) + sizeof(RootThread) + (std::size_t{1} << 20);
-#endif
+constexpr std::size_t HELPER_STACK_BYTES = std::size_t{8} << 20;
 
 // A helper thread lives from the first search that wants it until Threads asks for fewer, waiting between
-// searches; it keeps its pawn hash and evaluation cache from search to search.
+// searches; it keeps its record, with its pawn hash and evaluation cache, from search to search.
 struct alignas(64) Helper {
+    RootThread *record = nullptr; // what it searches with, made when it starts and freed when it ends
     PlatformThread thread;
     PlatformEvent wake; // raised by the main thread: a search to join, or the end
-    PlatformEvent done; // raised by the helper: ready (or failed) after its start, and after each search
+    PlatformEvent done; // raised by the helper: ready after its start, and after each search
     int index = 0;
     bool events_made = false;
     bool alive = false;  // running and waiting between searches (main thread only)
-    bool failed = false; // it could not get its search state (written before its first done)
     bool leave = false;  // the next wake ends it (written before the wake)
     bool forget = false; // a new game: the next search starts with empty caches (written before the wake)
     std::atomic<uint64_t> nodes{0}; // on its own cache line: the helper writes it, the main thread reads it
@@ -95,38 +89,36 @@ void copy_search_root(Board &to, const Board &from) {
     to.key_history_top = from.key_history_top;
 }
 
-uint64_t own_node_count() { return white_move_count + black_move_count + null_move_count; }
+uint64_t own_node_count(BoardThread &t) {
+    return t.white_move_count + t.black_move_count + t.null_move_count;
+}
 
-void search_as_helper() {
-    copy_search_root(board, root_copy.position);
-    std::memcpy(history, root_copy.history_counters, sizeof history);
-    std::memcpy(gain_table, root_copy.gains, sizeof gain_table);
-    white_move_count = black_move_count = null_move_count = 0;
-    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit();
-    previous_score = -MATE_SCORE;
-    search_root();
+void search_as_helper(RootThread &t) {
+    copy_search_root(t.board, root_copy.position);
+    std::memcpy(t.history, root_copy.history_counters, sizeof t.history);
+    std::memcpy(t.gain_table, root_copy.gains, sizeof t.gain_table);
+    t.white_move_count = t.black_move_count = t.null_move_count = 0;
+    if (node_limit != NODE_LIMIT_NONE) poll_before_node_limit(t);
+    t.previous_score = -MATE_SCORE;
+    search_root(t);
 }
 
 void run_helper(void *argument) {
     Helper &self = *static_cast<Helper *>(argument);
-    self.failed = !per_thread_enter();
+    RootThread &t = *self.record;
     platform_event_raise(self.done);
-    if (self.failed) return;
-    root_thread().helper = true;
-    root_thread().helper_index = self.index;
     for (;;) {
         platform_event_wait(self.wake);
         if (self.leave) break;
         if (self.forget) {
-            clear_eval_cache();
-            init_pawn_hash();
+            clear_eval_cache(t);
+            init_pawn_hash(t);
             self.forget = false;
         }
-        search_as_helper();
-        self.nodes.store(own_node_count(), std::memory_order_relaxed);
+        search_as_helper(t);
+        self.nodes.store(own_node_count(t), std::memory_order_relaxed);
         platform_event_raise(self.done);
     }
-    per_thread_leave();
 }
 
 // Starts helper i, which waits for its first search; false when the system would not have it.
@@ -136,12 +128,16 @@ bool start_helper(int i) {
     if (!h.events_made) h.events_made = platform_event_init(h.wake) && platform_event_init(h.done);
     if (!h.events_made) return false;
     h.leave = h.forget = false;
-    if (!platform_thread_start(h.thread, run_helper, &h, HELPER_STACK_BYTES)) return false;
-    platform_event_wait(h.done);
-    if (h.failed) {
-        platform_thread_join(h.thread);
+    h.record = new (std::nothrow) RootThread();
+    if (h.record == nullptr) return false;
+    h.record->helper = true;
+    h.record->helper_index = i;
+    if (!platform_thread_start(h.thread, run_helper, &h, HELPER_STACK_BYTES)) {
+        delete h.record;
+        h.record = nullptr;
         return false;
     }
+    platform_event_wait(h.done);
     h.alive = true;
     return true;
 }
@@ -151,12 +147,19 @@ void end_helper(int i) {
     h.leave = true;
     platform_event_raise(h.wake);
     platform_thread_join(h.thread);
+    delete h.record;
+    h.record = nullptr;
     h.alive = false;
 }
 
 } // namespace
 
-void start_helpers() {
+RootThread &main_thread() {
+    static RootThread *const record = new RootThread();
+    return *record;
+}
+
+void start_helpers(BoardThread &t) {
     searching_count = 0;
     search_thread_count = 1;
     const int wanted = std::min(thread_count, THREADS_MAX) - 1;
@@ -164,9 +167,9 @@ void start_helpers() {
     while (alive_count < wanted && start_helper(alive_count + 1)) ++alive_count;
     // A limited strength is searched by the main thread alone, so that a level plays alike at any Threads.
     if (alive_count == 0 || strength_limited) return;
-    copy_search_root(root_copy.position, board);
-    std::memcpy(root_copy.history_counters, history, sizeof history);
-    std::memcpy(root_copy.gains, gain_table, sizeof gain_table);
+    copy_search_root(root_copy.position, t.board);
+    std::memcpy(root_copy.history_counters, t.history, sizeof t.history);
+    std::memcpy(root_copy.gains, t.gain_table, sizeof t.gain_table);
     helpers_stop.store(false, std::memory_order_relaxed);
     for (auto &n : iteration_searchers) n.store(0, std::memory_order_relaxed);
     search_thread_count = 1 + alive_count;
@@ -219,9 +222,8 @@ int helper_next_depth(int depth) {
     return depth;
 }
 
-void helper_finished_iteration(uint32_t move, int score, int depth) {
-    helpers[root_thread().helper_index].result.store(pack_result(move, score, depth),
-                                                     std::memory_order_relaxed);
+void helper_finished_iteration(RootThread &t, uint32_t move, int score, int depth) {
+    helpers[t.helper_index].result.store(pack_result(move, score, depth), std::memory_order_relaxed);
 }
 
 bool deepest_helper_result(int completed, int reported, int max_depth, uint32_t &move, int &score,
@@ -242,8 +244,8 @@ bool deepest_helper_result(int completed, int reported, int max_depth, uint32_t 
     return true;
 }
 
-void helper_poll() {
-    helpers[root_thread().helper_index].nodes.store(own_node_count(), std::memory_order_relaxed);
+void helper_poll(RootThread &t) {
+    helpers[t.helper_index].nodes.store(own_node_count(t), std::memory_order_relaxed);
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAborted{};
 }
 

@@ -110,45 +110,45 @@ void print_uci_identity() {
     emit("uciok\n");
 }
 
-void new_game() {
-    std::memset(board.mailbox, 0, sizeof board.mailbox);
-    std::memset(board.state_stack, 0, 256 * sizeof(PlyState));
-    board.state = &board.state_stack[0];
-    board.white_to_move = 1;
+void new_game(EvalThread &t) {
+    std::memset(t.board.mailbox, 0, sizeof t.board.mailbox);
+    std::memset(t.board.state_stack, 0, 256 * sizeof(PlyState));
+    t.board.state = &t.board.state_stack[0];
+    t.board.white_to_move = 1;
 
     static const PieceCode back_rank[8] = {W_ROOK, W_KNIGHT,       W_DARK_BISHOP, W_QUEEN,
                                            W_KING, W_LIGHT_BISHOP, W_KNIGHT,      W_ROOK};
     for (int file = 0; file < 8; ++file) {
-        board.mailbox[make_square(file, 0)] = back_rank[file];
-        board.mailbox[make_square(file, 1)] = W_PAWN;
-        board.mailbox[make_square(file, 6)] = B_PAWN;
+        t.board.mailbox[make_square(file, 0)] = back_rank[file];
+        t.board.mailbox[make_square(file, 1)] = W_PAWN;
+        t.board.mailbox[make_square(file, 6)] = B_PAWN;
         // The bishops swap kinds on the eighth rank: c8 is light, f8 dark.
         PieceCode black = back_rank[file] + BLACK_OFFSET;
         if (black == B_DARK_BISHOP)
             black = B_LIGHT_BISHOP;
         else if (black == B_LIGHT_BISHOP)
             black = B_DARK_BISHOP;
-        board.mailbox[make_square(file, 7)] = black;
+        t.board.mailbox[make_square(file, 7)] = black;
     }
-    board.state->castling = CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
-    board.state->ep_square = 0;
-    board.state->reversible = 0;
+    t.board.state->castling = CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
+    t.board.state->ep_square = 0;
+    t.board.state->reversible = 0;
 
     new_game_pending = true;
-    board.key_history_top = 0;
-    setup_board();
-    forget_searches();
+    t.board.key_history_top = 0;
+    setup_board(t);
+    forget_searches(t);
     seed_strength_chance();
 }
 
-void forget_searches() {
+void forget_searches(EvalThread &t) {
     last_search_depth = 1000; // so that the next search plays no easy move
     easy_move_allowed = false;
     trans_clear();
-    clear_eval_cache();
+    clear_eval_cache(t);
     forget_helper_caches();
-    reset_history();
-    std::memset(gain_table, 0, sizeof gain_table);
+    reset_history(t);
+    std::memset(t.gain_table, 0, sizeof t.gain_table);
 }
 
 // A search's helpers are stopped first, so that no thread is still searching while the process ends.
@@ -157,35 +157,35 @@ void quit_engine() {
     std::exit(0);
 }
 
-void dispatch_command(char *line) {
-    if (!std::strcmp(line, "ponderhit")) ponder_hit();
+void dispatch_command(RootThread &t, char *line) {
+    if (!std::strcmp(line, "ponderhit")) ponder_hit(t);
     if (!std::strcmp(line, "quit")) quit_engine();
     if (!std::strcmp(line, "stop")) stop_search();
     if (!std::strcmp(line, "isready")) emit("readyok\n");
     if (!std::strcmp(line, "ucinewgame")) {
         stop_search(); // during a search this leaves it, and the reset waits for the next ucinewgame
-        new_game();
+        new_game(t);
     }
     // While a search runs, every other command is read and dropped.
     if (searching) return;
     if (!std::strncmp(line, "setoption", 9)) {
         stop_search();
-        handle_setoption(line);
+        handle_setoption(t, line);
     }
     if (!std::strncmp(line, "go", 2)) {
-        parse_go(line);
+        parse_go(t, line);
         // A position that failed its checks is not searched, but the GUI still gets its answer.
         if (board_ready)
-            start_search();
+            start_search(t);
         else
             emit("bestmove NULL\n");
     }
     // The position text starts at the tenth character; "position" alone has none.
-    if (!std::strncmp(line, "position", 8)) handle_position(line[8] ? line + 9 : line + 8);
+    if (!std::strncmp(line, "position", 8)) handle_position(t, line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) print_uci_identity();
 }
 
-void read_command() {
+void read_command(RootThread &t) {
     char line[COMMAND_BUFFER_SIZE];
     if (!read_input_line(line, sizeof line)) quit_engine();
     // The line feed is removed, and a carriage return before it (Windows GUIs end lines with CR LF), so
@@ -193,20 +193,21 @@ void read_command() {
     size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
-    dispatch_command(line);
+    dispatch_command(t, line);
 }
 
-void init_engine_tables() {
+void init_engine_tables(EvalThread &t) {
     static bool done = false;
     if (done) return;
     done = true;
     trans_allocator = calloc_large_pages;
     // A search made of White moves reaches the supervisor through the board's poll.
-    move_poll = poll_search;
-    init_pawn_hash();
+    // Every record a search hands the board is its thread's whole record.
+    move_poll = [](BoardThread &t, int iteration) { poll_search(static_cast<RootThread &>(t), iteration); };
+    init_pawn_hash(t);
     trans_physical_memory = platform_physical_memory_bytes();
     trans_resize(HASH_DEFAULT_MB);
-    reset_history();
+    reset_history(t);
     init_capture_order();
     init_attack_tables();
     init_shelter_table();
@@ -217,10 +218,11 @@ void init_engine_tables() {
 }
 
 void engine_main() {
+    RootThread &t = main_thread();
     print_banner();
-    init_engine_tables();
-    new_game();
-    for (;;) read_command();
+    init_engine_tables(t);
+    new_game(t);
+    for (;;) read_command(t);
 }
 
 } // namespace zephalin

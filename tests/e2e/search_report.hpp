@@ -16,6 +16,7 @@
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/root.hpp"
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin_test {
@@ -114,14 +115,15 @@ inline std::string best_move_text(const std::vector<std::string> &lines) {
 
 // The legal moves of a position, by the engine's own root list, as texts.
 inline std::vector<std::string> legal_moves(const std::string &position) {
-    zephalin::init_engine_tables();
-    zephalin::new_game();
-    zephalin::handle_position(position.c_str());
-    int count = zephalin::prepare_root_moves(0);
+    zephalin::RootThread &t = zephalin::main_thread();
+    zephalin::init_engine_tables(t);
+    zephalin::new_game(t);
+    zephalin::handle_position(t, position.c_str());
+    int count = zephalin::prepare_root_moves(t, 0);
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         char text[zephalin::MOVE_TEXT_SIZE];
-        texts.push_back(zephalin::move_to_text(root_moves[i], text));
+        texts.push_back(zephalin::move_to_text(t, t.root_moves[i], text));
     }
     return texts;
 }

@@ -29,7 +29,7 @@ std::string first_pv_move(const std::string &line) {
 // The side to move of the position has no legal move and is in check.
 bool side_to_move_mated(const std::string &position) {
     if (!legal_moves(position).empty()) return false;
-    const auto &b = board;
+    const auto &b = zephalin::main_thread().board;
     return b.white_to_move ? (b.state->black_attacks & zephalin::bit_of(b.white_king_square)) != 0
                            : (b.state->white_attacks & zephalin::bit_of(b.black_king_square)) != 0;
 }

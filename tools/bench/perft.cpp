@@ -12,11 +12,13 @@
 #include "shell/position.hpp"
 #include "shell/report.hpp"
 #include "shell/setup.hpp"
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace zephalin {
 
 int perft_command(int argc, char **argv) {
+    RootThread &t = main_thread();
     if (argc >= 1 && std::string(argv[0]) == "--chess960") {
         uci_chess960 = true;
         --argc;
@@ -37,9 +39,9 @@ int perft_command(int argc, char **argv) {
         fen += argv[i];
     }
 
-    init_engine_tables();
-    set_position_from_fen(fen.empty() ? START_FEN : fen.c_str());
-    attack_pass();
+    init_engine_tables(t);
+    set_position_from_fen(t, fen.empty() ? START_FEN : fen.c_str());
+    attack_pass(t);
     // Move lists are sized for playable positions; set-up has said what is wrong with any other.
     if (!board_ready) {
         emit("perft: the position cannot be searched\n");
@@ -48,14 +50,14 @@ int perft_command(int argc, char **argv) {
 
     const int64_t start_ms = wall_clock_ms();
     Move list[MOVE_LIST_SIZE];
-    Move *const end = gen_all_moves(list);
+    Move *const end = gen_all_moves(t, list);
     uint64_t total = 0;
     for (Move *m = list; m != end; ++m) {
-        if (!make_legal_move(*m)) continue;
-        const uint64_t nodes = perft(depth - 1);
-        unmake_legal_move(*m);
+        if (!make_legal_move(t, *m)) continue;
+        const uint64_t nodes = perft(t, depth - 1);
+        unmake_legal_move(t, *m);
         char text[MOVE_TEXT_SIZE];
-        emit("%s: %" PRIu64 "\n", move_to_text(*m & MOVE_MASK, text), nodes);
+        emit("%s: %" PRIu64 "\n", move_to_text(t, *m & MOVE_MASK, text), nodes);
         total += nodes;
     }
     const int64_t ms = wall_clock_ms() - start_ms;
