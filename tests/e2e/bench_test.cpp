@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,20 +31,33 @@ struct ClientReading {
     std::optional<uint64_t> nodes, nps;
 };
 
-// A client's reading: from the last line up, the first line where a number stands beside the word
-// (before or after it, anything but letters and digits taken for a space) gives that figure.
-ClientReading client_reading(const std::vector<std::string> &lines) {
-    static const std::regex NODES("([0-9]+) +NODES|NODES +([0-9]+)"), NPS("([0-9]+) +NPS|NPS +([0-9]+)");
-    ClientReading reading;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        std::string text = *line;
-        for (char &c : text) c = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(c) : ' ';
-        for (auto [pattern, figure] : {std::pair{&NODES, &reading.nodes}, std::pair{&NPS, &reading.nps}}) {
-            std::smatch match;
-            if (*figure || !std::regex_search(text, match, *pattern)) continue;
-            *figure = std::stoull(match[1].matched ? match[1].str() : match[2].str());
+// The figure a client reads for a word in one line: anything but letters and digits taken for a space,
+// the first number (from the left) that stands just before the word or just after it.
+std::optional<uint64_t> figure_beside(const std::string &line, const std::string &word) {
+    std::vector<std::string> words;
+    std::string current;
+    for (char c : line + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            current += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!current.empty()) {
+            words.push_back(current);
+            current.clear();
         }
-        if (reading.nodes && reading.nps) break;
+    }
+    auto number = [](const std::string &w) { return w.find_first_not_of("0123456789") == std::string::npos; };
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (number(words[i]) && words[i + 1] == word) return std::stoull(words[i]);
+        if (words[i] == word && number(words[i + 1])) return std::stoull(words[i + 1]);
+    }
+    return std::nullopt;
+}
+
+// A client's reading: from the last line up, the first line that gives a figure for the word.
+ClientReading client_reading(const std::vector<std::string> &lines) {
+    ClientReading reading;
+    for (auto line = lines.rbegin(); line != lines.rend() && !(reading.nodes && reading.nps); ++line) {
+        if (!reading.nodes) reading.nodes = figure_beside(*line, "NODES");
+        if (!reading.nps) reading.nps = figure_beside(*line, "NPS");
     }
     return reading;
 }
