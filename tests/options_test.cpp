@@ -175,33 +175,79 @@ TEST(SetOption, SpinOptionsClampAndUciPutsThemBack) {
     EXPECT_EQ(move_overhead_ms, 0);
 }
 
-// UCI_LimitStrength takes the check words, UCI_Elo is clamped into its range, and uci puts both back.
+// UCI_LimitStrength takes the check words, UCI_Elo and Skill Level are clamped into their ranges (a Skill
+// Level without digits is ignored, as it would otherwise read as the weakest), and uci puts all back.
 TEST(SetOption, StrengthOptions) {
     struct Case {
         const char *line;
         bool limited;
-        int32_t elo;
+        int32_t elo, skill;
     };
     const Case cases[] = {
-        {"setoption name UCI_LimitStrength value true", true, UCI_ELO_DEFAULT},
-        {"setoption name UCI_LimitStrength value True", false, UCI_ELO_DEFAULT},
-        {"setoption name UCI_Elo value 1234", false, 1234},
-        {"setoption name UCI_Elo value 100", false, UCI_ELO_MIN},
-        {"setoption name UCI_Elo value 9999", false, UCI_ELO_MAX},
-        {"setoption name UCI_Elo value high", false, UCI_ELO_MIN},
-        {"setoption name uci_elo value 1234", false, UCI_ELO_DEFAULT},
+        {"setoption name UCI_LimitStrength value true", true, UCI_ELO_DEFAULT, 20},
+        {"setoption name UCI_LimitStrength value True", false, UCI_ELO_DEFAULT, 20},
+        {"setoption name UCI_Elo value 1234", false, 1234, 20},
+        {"setoption name UCI_Elo value 100", false, UCI_ELO_MIN, 20},
+        {"setoption name UCI_Elo value 9999", false, UCI_ELO_MAX, 20},
+        {"setoption name UCI_Elo value high", false, UCI_ELO_MIN, 20},
+        {"setoption name uci_elo value 1234", false, UCI_ELO_DEFAULT, 20},
+        {"setoption name Skill Level value 7", false, UCI_ELO_DEFAULT, 7},
+        {"setoption name Skill Level value 0", false, UCI_ELO_DEFAULT, 0},
+        {"setoption name Skill Level value -3", false, UCI_ELO_DEFAULT, 0},
+        {"setoption name Skill Level value 21", false, UCI_ELO_DEFAULT, 20},
+        {"setoption name Skill Level value 12abc", false, UCI_ELO_DEFAULT, 12},
+        {"setoption name Skill Level value low", false, UCI_ELO_DEFAULT, 20},
+        {"setoption name Skill Level value ", false, UCI_ELO_DEFAULT, 20},
+        {"setoption name skill level value 7", false, UCI_ELO_DEFAULT, 20},
     };
     for (const auto &c : cases) {
         uci_defaults();
         dispatch(c.line);
         EXPECT_EQ(limit_strength, c.limited) << c.line;
         EXPECT_EQ(uci_elo, c.elo) << c.line;
+        EXPECT_EQ(skill_level, c.skill) << c.line;
     }
     dispatch("setoption name UCI_LimitStrength value 1");
     dispatch("setoption name UCI_Elo value 1000");
+    dispatch("setoption name Skill Level value 3");
     uci_defaults();
     EXPECT_FALSE(limit_strength);
     EXPECT_EQ(uci_elo, UCI_ELO_DEFAULT);
+    EXPECT_EQ(skill_level, SKILL_LEVEL_DEFAULT);
+}
+
+// Skill Level 0 to 19 are UCI_Elo levels from the lowest up in even steps, 20 is full strength, and
+// UCI_LimitStrength on lets UCI_Elo decide whatever Skill Level says.
+TEST(SetOption, SkillLevelIsAnElo) {
+    EXPECT_EQ(skill_level_elo(0), UCI_ELO_MIN);
+    EXPECT_EQ(skill_level_elo(10), 1580);
+    EXPECT_EQ(skill_level_elo(19), 2282);
+    EXPECT_EQ(skill_level_elo(20), UCI_ELO_MAX);
+    struct Case {
+        bool limit;
+        int32_t elo, skill;
+        bool limited;
+        uint64_t nodes;
+    };
+    const Case cases[] = {
+        {false, UCI_ELO_DEFAULT, 20, false, NODE_LIMIT_NONE},
+        {false, UCI_ELO_DEFAULT, 0, true, strength_level(UCI_ELO_MIN).nodes},
+        {false, UCI_ELO_DEFAULT, 10, true, strength_level(1580).nodes},
+        {true, 2000, 0, true, strength_level(2000).nodes},
+        {true, UCI_ELO_MAX, 0, false, NODE_LIMIT_NONE},
+    };
+    for (const auto &c : cases) {
+        limit_strength = c.limit;
+        uci_elo = c.elo;
+        skill_level = c.skill;
+        node_limit = NODE_LIMIT_NONE;
+        apply_strength_limits();
+        EXPECT_EQ(strength_limited, c.limited) << c.limit << " " << c.elo << " " << c.skill;
+        EXPECT_EQ(node_limit, c.nodes) << c.limit << " " << c.elo << " " << c.skill;
+    }
+    uci_defaults();
+    node_limit = NODE_LIMIT_NONE;
+    apply_strength_limits();
 }
 
 // UCI_ShowWDL takes the check words, keeps its value on any other, and is off again after uci.

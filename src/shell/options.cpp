@@ -32,6 +32,7 @@ void reset_uci_options() {
     limit_strength = false;
     uci_elo = UCI_ELO_DEFAULT;
     show_wdl = false;
+    skill_level = SKILL_LEVEL_DEFAULT;
 }
 
 namespace {
@@ -60,6 +61,13 @@ int32_t spin_value(const char *value, int32_t min, int32_t max) {
     if (v < min) v = min;
     if (v > max) v = max;
     return static_cast<int32_t>(v);
+}
+
+// A spin value with digits, clamped into the range; text without digits leaves the option as it was.
+void set_spin_if_number(int32_t &option, const char *value, int32_t min, int32_t max) {
+    char *end = nullptr;
+    std::strtol(value, &end, 10);
+    if (end != value) option = spin_value(value, min, max);
 }
 
 // The factor divides the time budget, so it is clamped into its advertised range here rather than
@@ -122,6 +130,8 @@ void handle_setoption(EvalThread &t, char *line) {
         uci_elo = spin_value(value, UCI_ELO_MIN, UCI_ELO_MAX);
     else if (!std::strcmp(name, "UCI_ShowWDL"))
         set_check(show_wdl, value);
+    else if (!std::strcmp(name, "Skill Level"))
+        set_spin_if_number(skill_level, value, SKILL_LEVEL_MIN, SKILL_LEVEL_MAX);
 }
 
 } // namespace zephalin

@@ -11,6 +11,7 @@ namespace zephalin {
 
 bool limit_strength = false;
 int32_t uci_elo = UCI_ELO_DEFAULT;
+int32_t skill_level = SKILL_LEVEL_DEFAULT;
 bool strength_limited = false;
 int strength_candidates = 1;
 int strength_temperature = 0;
@@ -28,7 +29,7 @@ struct LevelPoint {
     StrengthLevel level;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {800, {150, 6, 200}},   {1100, {640, 5, 120}},  {1350, {1700, 4, 47}},    {1600, {3700, 3, 26}},
+    {800, {150, 6, 200}},   {1100, {640, 5, 120}}, {1350, {1700, 4, 47}},  {1600, {3700, 3, 26}},
     {1800, {12500, 3, 12}}, {2000, {40000, 1, 0}}, {2200, {400000, 1, 0}}, {UCI_ELO_MAX, {1000000, 1, 0}},
 };
 
@@ -69,12 +70,19 @@ StrengthLevel strength_level(int32_t elo) {
     return level;
 }
 
+int32_t skill_level_elo(int32_t level) {
+    return UCI_ELO_MIN +
+           (UCI_ELO_MAX - UCI_ELO_MIN) * (level - SKILL_LEVEL_MIN) / (SKILL_LEVEL_MAX - SKILL_LEVEL_MIN);
+}
+
 void apply_strength_limits() {
-    strength_limited = limit_strength && uci_elo < UCI_ELO_MAX;
+    // A GUI that sends both means UCI_Elo when it turns UCI_LimitStrength on.
+    const int32_t elo = limit_strength ? uci_elo : skill_level_elo(skill_level);
+    strength_limited = elo < UCI_ELO_MAX;
     strength_candidates = 1;
     strength_temperature = 0;
     if (!strength_limited) return;
-    const StrengthLevel level = strength_level(uci_elo);
+    const StrengthLevel level = strength_level(elo);
     node_limit = std::min(node_limit, level.nodes);
     strength_candidates = std::clamp(level.candidates, 1, STRENGTH_CANDIDATES_MAX);
     strength_temperature = level.temperature;

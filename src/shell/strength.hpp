@@ -15,6 +15,13 @@ constexpr int STRENGTH_CANDIDATES_MAX = 8;
 extern bool limit_strength;
 extern int32_t uci_elo;
 
+// Skill Level, the name many GUIs and bots give a strength: SKILL_LEVEL_MAX is full strength, and each
+// level below it is a UCI_Elo, from UCI_ELO_MIN up in even steps. UCI_LimitStrength on overrides it.
+constexpr int32_t SKILL_LEVEL_MIN = 0, SKILL_LEVEL_MAX = 20, SKILL_LEVEL_DEFAULT = SKILL_LEVEL_MAX;
+extern int32_t skill_level;
+// The UCI_Elo that a Skill Level plays as (UCI_ELO_MAX, full strength, at SKILL_LEVEL_MAX).
+int32_t skill_level_elo(int32_t level);
+
 // How one level plays: the nodes of a move (every thread's), the root moves it chooses among and the
 // temperature of the choice in centipawns (0: always the best).
 struct StrengthLevel {

@@ -107,6 +107,8 @@ void print_uci_identity() {
     emit("option name UCI_Elo type spin default %d min %d max %d\n", UCI_ELO_DEFAULT, UCI_ELO_MIN,
          UCI_ELO_MAX);
     emit("option name UCI_ShowWDL type check default false\n");
+    emit("option name Skill Level type spin default %d min %d max %d\n", SKILL_LEVEL_DEFAULT, SKILL_LEVEL_MIN,
+         SKILL_LEVEL_MAX);
     emit("uciok\n");
 }
 

@@ -163,3 +163,71 @@ TEST(Strength, MateInOneAboveEighteenHundred) {
         }
     }
 }
+
+namespace {
+
+// The node count of the last report line before bestmove, or -1.
+int64_t final_nodes(const std::vector<std::string> &lines) {
+    if (lines.size() < 2) return -1;
+    auto w = words(lines[lines.size() - 2]);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == "nodes") return std::stoll(w[i + 1]);
+    return -1;
+}
+
+// A fixed-depth search after a new game: its final node count and its move.
+std::pair<int64_t, std::string> depth_search(EngineProcess &engine, const char *go) {
+    engine.send("ucinewgame");
+    engine.send("position fen r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+    engine.send(go);
+    auto lines = read_search(engine);
+    return {final_nodes(lines), best_move_text(lines)};
+}
+
+} // namespace
+
+// Skill Level 20, and any Skill Level once UCI_LimitStrength is on at full strength, is the search as it is
+// without these options, node for node; below 20 a level's budget decides, and with UCI_LimitStrength on it
+// is UCI_Elo's (2000: 40000 nodes), not Skill Level's (0: 150). One thread, for counts that repeat.
+TEST(SkillLevel, TwentyIsFullStrengthAndUciEloDecides) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("uci");
+    engine.read_until("uciok");
+    const auto full = depth_search(engine, "go depth 7");
+    ASSERT_GT(full.first, 1000);
+    engine.send("setoption name Skill Level value 20");
+    EXPECT_EQ(depth_search(engine, "go depth 7"), full);
+    engine.send("setoption name Skill Level value 0");
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 2360");
+    EXPECT_EQ(depth_search(engine, "go depth 7"), full);
+
+    engine.send("setoption name UCI_Elo value 2000");
+    const int64_t elo_nodes = depth_search(engine, "go depth 60").first;
+    EXPECT_GE(elo_nodes, 40000);
+    EXPECT_LT(elo_nodes, 45000);
+    engine.send("setoption name UCI_LimitStrength value false");
+    const int64_t skill_nodes = depth_search(engine, "go depth 60").first;
+    EXPECT_GE(skill_nodes, 150);
+    EXPECT_LT(skill_nodes, 1000);
+}
+
+// The low Skill Levels play legal moves under a clock, from the start to a few moves in.
+TEST(SkillLevel, LowLevelsPlayLegalMovesUnderAClock) {
+    EngineProcess engine;
+    start(engine);
+    for (int level : {0, 4, 9}) {
+        engine.send("setoption name Skill Level value " + std::to_string(level));
+        engine.send("ucinewgame");
+        std::string game = "startpos moves";
+        for (int move = 0; move < 6; ++move) {
+            engine.send("position " + game);
+            engine.send("go wtime 3000 btime 3000 winc 20 binc 20");
+            auto lines = read_search(engine);
+            const std::string best = best_move_text(lines);
+            ASSERT_TRUE(is_legal(game, best)) << level << " " << game << ": " << last(lines);
+            game += " " + best;
+        }
+    }
+}
