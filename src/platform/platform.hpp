@@ -46,6 +46,9 @@ void prefer_large_pages(void *start, std::size_t bytes);
 bool read_input_line(char *buffer, int size);
 // True when a line, or part of one, can be read without blocking (or the input was closed).
 bool input_pending();
+// Waits, without using the processor, until input_pending() would be true or timeout_ms milliseconds have
+// passed, and returns whether it is.
+bool wait_for_input(int timeout_ms);
 
 // A thread of the engine's own, started with entry(argument) on a stack of stack_bytes. False when the
 // system could not start it (no memory or address space left, too many threads). The record must stay

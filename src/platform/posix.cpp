@@ -169,4 +169,12 @@ bool input_pending() {
     return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+bool wait_for_input(int timeout_ms) {
+    if (input_begin != input_end || input_closed) return true;
+    pollfd fd{0, POLLIN, 0};
+    // A signal that cuts the wait short is a wait that timed out: the caller counts the time itself.
+    if (poll(&fd, 1, timeout_ms) <= 0) return false;
+    return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 } // namespace zephalin

@@ -334,4 +334,20 @@ bool input_pending() {
     }
 }
 
+bool wait_for_input(int timeout_ms) {
+    // A console and a pipe cannot be waited on for a whole line: they are looked at again every slice,
+    // asleep in between. The reader thread's buffer can: its event is raised when bytes arrive.
+    constexpr int64_t WAIT_SLICE_MS = 10;
+    const int64_t end = wall_clock_ms() + timeout_ms;
+    for (;;) {
+        if (input_pending()) return true;
+        const int64_t left = end - wall_clock_ms();
+        if (left <= 0) return false;
+        if (input_kind == InputKind::Thread)
+            WaitForSingleObject(input_arrived, static_cast<DWORD>(left));
+        else
+            Sleep(static_cast<DWORD>(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
+    }
+}
+
 } // namespace zephalin

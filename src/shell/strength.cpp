@@ -15,6 +15,7 @@ int32_t skill_level = SKILL_LEVEL_DEFAULT;
 bool strength_limited = false;
 int strength_candidates = 1;
 int strength_temperature = 0;
+bool strength_budget_limits = false;
 
 namespace {
 
@@ -81,8 +82,10 @@ void apply_strength_limits() {
     strength_limited = elo < UCI_ELO_MAX;
     strength_candidates = 1;
     strength_temperature = 0;
+    strength_budget_limits = false;
     if (!strength_limited) return;
     const StrengthLevel level = strength_level(elo);
+    strength_budget_limits = level.nodes < node_limit;
     node_limit = std::min(node_limit, level.nodes);
     strength_candidates = std::clamp(level.candidates, 1, STRENGTH_CANDIDATES_MAX);
     strength_temperature = level.temperature;

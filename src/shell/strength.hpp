@@ -37,6 +37,9 @@ StrengthLevel strength_level(int32_t elo);
 extern bool strength_limited;
 extern int strength_candidates;
 extern int strength_temperature;
+// Whether the level's node budget, rather than a node limit of the go command, is the search's node limit:
+// a search that spends it answers at the pace of full strength.
+extern bool strength_budget_limits;
 // The limits of the level for the search that go is about to start: the node budget joins the node limit.
 void apply_strength_limits();
 

@@ -47,9 +47,31 @@ bool mate_within_limit(RootThread &t) {
 // A limited strength has spent its nodes, but a ponder search answers only after ponderhit, and go infinite
 // only after stop: until then the search waits without searching, its helpers stopped, reading commands.
 void wait_for_ponderhit_or_stop(RootThread &t) {
-    if (!pondering && !search_infinite) return;
     stop_helpers();
     while (pondering || search_infinite) read_command(t);
+}
+
+// When a limited level that has spent its own budget answers, counted from the clock origin: under a clock
+// at the stable limit, the time at which a full-strength search whose best move holds stops (three quarters
+// of the move's budget); under a movetime at its end; otherwise at once (TIME_INFINITE: no wait).
+int64_t paced_answer_time() {
+    if (!strength_budget_limits) return TIME_INFINITE;
+    return analysis_mode ? hard_limit_us : stable_limit_us;
+}
+
+// A person across the board expects a reply in about a player's time: the level waits, neither searching
+// nor using a processor, until its answer time, reading commands as they come (stop, ponderhit, quit and
+// the end of input answer or end at once).
+void wait_for_paced_answer(RootThread &t) {
+    const int64_t answer_at = paced_answer_time();
+    if (answer_at == TIME_INFINITE) return;
+    stop_helpers();
+    for (;;) {
+        const int64_t left_us = answer_at - (now_us() - clock_origin_us);
+        if (left_us <= 0) return;
+        if (wait_for_input(static_cast<int>(std::min<int64_t>((left_us + 999) / 1000, INT32_MAX))))
+            read_command(t);
+    }
 }
 
 } // namespace
@@ -78,7 +100,10 @@ void poll_search(RootThread &t, int iteration) {
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {
         if (node_count(t) >= node_limit) {
-            if (strength_limited) wait_for_ponderhit_or_stop(t);
+            if (strength_limited && (pondering || search_infinite))
+                wait_for_ponderhit_or_stop(t);
+            else if (strength_limited)
+                wait_for_paced_answer(t);
             stop_search();
         }
         poll_before_node_limit(t);

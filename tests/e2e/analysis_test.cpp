@@ -184,7 +184,7 @@ TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
 // At MultiPV 1 and Move Overhead 0 the engine answers as it did before it had them, line for line and node
 // for node: the transcript holds the answers of that engine to the same commands. So it does with a
 // strength that is not limited: UCI_LimitStrength off whatever the UCI_Elo, or on at full strength; and
-// with UCI_ShowWDL off, as it is by default, or set off after it was on.
+// with UCI_ShowWDL off, as it is by default, or set off after it was on; and at Skill Level 20.
 TEST(MultiPv, OneLineAnswersAsBefore) {
     std::ifstream file(ZEPHALIN_TEST_DATA "/one_line_transcript.txt");
     ASSERT_TRUE(file.good());
@@ -207,6 +207,7 @@ TEST(MultiPv, OneLineAnswersAsBefore) {
         {"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value false"},
         {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2360"},
         {"setoption name UCI_ShowWDL value true", "setoption name UCI_ShowWDL value false"},
+        {"setoption name Skill Level value 20"},
     };
     for (const auto &options : after_uci) {
         EngineProcess engine;

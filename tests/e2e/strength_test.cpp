@@ -92,6 +92,7 @@ TEST(Strength, PonderAndInfiniteWaitForTheGui) {
 
 // A queen and pawns up, the lowest level mates a mover that plays its legal moves at random. Its shallow
 // search may overlook a stalemate, as a beginner does: three games in four must end in mate, none lost.
+// The clock is short, so that the level's wait for the time a full search would take stays short too.
 TEST(Strength, LowestLevelWinsAQueenUp) {
     constexpr int MAX_MOVES = 150;
     EngineProcess engine;
@@ -107,7 +108,7 @@ TEST(Strength, LowestLevelWinsAQueenUp) {
             std::string game = std::string("fen ") + fen + " moves";
             for (int move = 0; move < MAX_MOVES; ++move) {
                 engine.send("position " + game);
-                engine.send("go wtime 60000 btime 60000");
+                engine.send("go wtime 3000 btime 3000");
                 auto lines = read_search(engine);
                 const std::string best = best_move_text(lines);
                 ASSERT_TRUE(is_legal(game, best)) << game << ": " << last(lines);
@@ -126,7 +127,8 @@ TEST(Strength, LowestLevelWinsAQueenUp) {
     EXPECT_GE(mates, 3) << games;
 }
 
-// At a low level the same position after each new game is not answered the same way every time.
+// At a low level the same position after each new game is not answered the same way every time (on a short
+// clock, which the level's budget does not reach, so that its waits stay short).
 TEST(Strength, NewGamesVaryTheChoice) {
     EngineProcess engine;
     start(engine);
@@ -135,7 +137,7 @@ TEST(Strength, NewGamesVaryTheChoice) {
     for (int game = 0; game < 12; ++game) {
         engine.send("ucinewgame");
         engine.send("position startpos moves e2e4 e7e5");
-        engine.send("go wtime 60000 btime 60000");
+        engine.send("go wtime 3000 btime 3000");
         answers.insert(best_move_text(read_search(engine)));
     }
     EXPECT_GE(answers.size(), 2u);
@@ -229,5 +231,75 @@ TEST(SkillLevel, LowLevelsPlayLegalMovesUnderAClock) {
             ASSERT_TRUE(is_legal(game, best)) << level << " " << game << ": " << last(lines);
             game += " " + best;
         }
+    }
+}
+
+// A limited level that has spent its budget answers no sooner than a full search would stop with its best
+// move holding: under a clock at three quarters of the move's planned time, under a movetime at its end.
+// stop, quit and the end of input during that wait answer or end at once (here: long before the wait
+// would end), and go nodes or go depth without a clock answer when done. Only lower bounds are timed.
+TEST(Strength, LimitedLevelTakesAPlayersTime) {
+    struct Case {
+        std::vector<std::string> options;
+        const char *go;
+        int64_t at_least_ms; // the planned time's share, less a margin
+    };
+    const Case cases[] = {
+        // 60 s: a budget of 1295 ms (the clock as used, 57.0 s, halved and divided by 2 x 22), 971 ms of it.
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500"},
+         "go wtime 60000 btime 60000",
+         900},
+        // 8 s for 10 moves: a budget of 800 ms, 600 ms of it.
+        {{"setoption name Skill Level value 3"}, "go wtime 8000 btime 8000 movestogo 10", 550},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"},
+         "go movetime 700",
+         650},
+    };
+    for (const auto &c : cases) {
+        EngineProcess engine;
+        start(engine);
+        for (const auto &option : c.options) engine.send(option);
+        engine.send("position startpos moves e2e4");
+        engine.sync();
+        const int64_t sent = steady_ms();
+        engine.send(c.go);
+        auto lines = read_search(engine);
+        EXPECT_GE(steady_ms() - sent, c.at_least_ms) << c.go;
+        EXPECT_TRUE(is_legal("startpos moves e2e4", best_move_text(lines))) << c.go << ": " << last(lines);
+    }
+
+    // Ten hours on the clock: the wait would last some ten minutes.
+    for (const char *end : {"stop", "quit", "end of input"}) {
+        EngineProcess engine;
+        start(engine);
+        engine.send("setoption name Skill Level value 0");
+        engine.send("position startpos");
+        engine.send("go wtime 36000000 btime 36000000");
+        pause_ms(200);
+        auto early = engine.sync();
+        for (const auto &line : early) ASSERT_EQ(line.rfind("bestmove", 0), std::string::npos) << line;
+        if (std::string(end) == "stop") {
+            engine.send("stop");
+            auto lines = engine.read_until("bestmove", true, 10000);
+            ASSERT_FALSE(engine.timed_out()) << "no bestmove after stop";
+            EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << last(lines);
+        } else {
+            if (std::string(end) == "quit")
+                engine.send("quit");
+            else
+                engine.close_input();
+            EXPECT_EQ(engine.wait_exit(10000), std::optional<int>(0)) << end;
+        }
+    }
+
+    EngineProcess engine;
+    start(engine);
+    engine.send("setoption name Skill Level value 0");
+    for (const char *go : {"go nodes 400", "go depth 30"}) {
+        engine.send("position startpos");
+        engine.send(go);
+        auto lines = engine.read_until("bestmove", true, 10000);
+        ASSERT_FALSE(engine.timed_out()) << go;
+        EXPECT_TRUE(is_legal("startpos", best_move_text(lines))) << go << ": " << last(lines);
     }
 }
