@@ -72,7 +72,17 @@ bool platform_event_init(PlatformEvent &event);
 void platform_event_raise(PlatformEvent &event);
 void platform_event_wait(PlatformEvent &event);
 
-// Formats a piece of output, writes it and flushes at once. All output of the engine goes through here.
+// Formats one line of output (with its line feed), writes it and flushes at once. All output of the engine
+// goes through here, and into the debug log when one is open.
 void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The debug log (Debug Log File): a copy of the conversation, every line read marked "in: " and every line
+// written marked "out: ", appended to a file and written through line by line, so that nothing is lost
+// however the process ends. Opening closes any log open before; false when the file cannot be opened for
+// appending, with the system's reason in reason (then no log is open). Any thread may write to it.
+bool debug_log_open(const char *path, char *reason, int reason_size);
+void debug_log_close();
+// A line read from the GUI, without its line end.
+void debug_log_input(const char *line);
 
 } // namespace zephalin

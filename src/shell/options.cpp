@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.hpp"
 #include "search/trans.hpp"
 #include "shell/strength.hpp"
 #include "shell/threads.hpp"
@@ -33,6 +34,7 @@ void reset_uci_options() {
     uci_elo = UCI_ELO_DEFAULT;
     show_wdl = false;
     skill_level = SKILL_LEVEL_DEFAULT;
+    debug_log_close();
 }
 
 namespace {
@@ -82,6 +84,19 @@ void set_hash(const char *value) {
     trans_resize(v);
 }
 
+// A path opens the debug log (its words and spaces as they came, the rest of the line after "value "); no
+// path, or <empty> as some GUIs send an empty string, closes it. A file that cannot be opened is reported
+// and the engine goes on without a log.
+void set_debug_log_file(const char *path) {
+    if (*path == '\0' || !std::strcmp(path, "<empty>")) {
+        debug_log_close();
+        return;
+    }
+    char reason[256];
+    if (!debug_log_open(path, reason, sizeof reason))
+        emit("info string Debug Log File %s cannot be opened (%s): no log is written\n", path, reason);
+}
+
 // Threads outside 1..THREADS_MAX is ignored, as Hash outside its range is.
 void set_threads(const char *value) {
     const long v = std::strtol(value, nullptr, 10);
@@ -93,9 +108,11 @@ void set_threads(const char *value) {
 void handle_setoption(EvalThread &t, char *line) {
     char *name = std::strstr(line, "name ");
     char *value = std::strstr(line, "value ");
-    // A button has a name and no value (a value after it is ignored).
+    // A button has a name and no value (a value after it is ignored); so has a string set to nothing.
     if (name && !value) {
         if (!std::strcmp(name + 5, "Clear Hash")) forget_searches(t);
+        if (!std::strcmp(name + 5, "Debug Log File") || !std::strcmp(name + 5, "Debug Log File value"))
+            debug_log_close();
         return;
     }
     if (!name || !value || name >= value) return;
@@ -132,6 +149,8 @@ void handle_setoption(EvalThread &t, char *line) {
         set_check(show_wdl, value);
     else if (!std::strcmp(name, "Skill Level"))
         set_spin_if_number(skill_level, value, SKILL_LEVEL_MIN, SKILL_LEVEL_MAX);
+    else if (!std::strcmp(name, "Debug Log File"))
+        set_debug_log_file(value);
 }
 
 } // namespace zephalin

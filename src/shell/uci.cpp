@@ -109,6 +109,7 @@ void print_uci_identity() {
     emit("option name UCI_ShowWDL type check default false\n");
     emit("option name Skill Level type spin default %d min %d max %d\n", SKILL_LEVEL_DEFAULT, SKILL_LEVEL_MIN,
          SKILL_LEVEL_MAX);
+    emit("option name Debug Log File type string default <empty>\n");
     emit("uciok\n");
 }
 
@@ -195,6 +196,7 @@ void read_command(RootThread &t) {
     size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+    debug_log_input(line);
     dispatch_command(t, line);
 }
 

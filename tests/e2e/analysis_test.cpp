@@ -1,8 +1,10 @@
 // The limits and options an analysing GUI sends, over pipes: go nodes, go mate, go searchmoves, MultiPV.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -184,7 +186,8 @@ TEST(SearchMoves, TheRootSearchesOnlyTheListedLegalMoves) {
 // At MultiPV 1 and Move Overhead 0 the engine answers as it did before it had them, line for line and node
 // for node: the transcript holds the answers of that engine to the same commands. So it does with a
 // strength that is not limited: UCI_LimitStrength off whatever the UCI_Elo, or on at full strength; and
-// with UCI_ShowWDL off, as it is by default, or set off after it was on; and at Skill Level 20.
+// with UCI_ShowWDL off, as it is by default, or set off after it was on; at Skill Level 20; and
+// with a debug log, whose file is then removed.
 TEST(MultiPv, OneLineAnswersAsBefore) {
     std::ifstream file(ZEPHALIN_TEST_DATA "/one_line_transcript.txt");
     ASSERT_TRUE(file.good());
@@ -208,6 +211,7 @@ TEST(MultiPv, OneLineAnswersAsBefore) {
         {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2360"},
         {"setoption name UCI_ShowWDL value true", "setoption name UCI_ShowWDL value false"},
         {"setoption name Skill Level value 20"},
+        {"setoption name Debug Log File value one line transcript " + std::to_string(getpid()) + ".log"},
     };
     for (const auto &options : after_uci) {
         EngineProcess engine;
@@ -224,6 +228,7 @@ TEST(MultiPv, OneLineAnswersAsBefore) {
             }
         }
     }
+    std::remove(("one line transcript " + std::to_string(getpid()) + ".log").c_str());
 }
 
 namespace {

@@ -49,6 +49,7 @@ TEST(CommandLoop, UciAnswerLineByLine) {
         "option name UCI_Elo type spin default 1500 min 800 max 2360",
         "option name UCI_ShowWDL type check default false",
         "option name Skill Level type spin default 20 min 0 max 20",
+        "option name Debug Log File type string default <empty>",
         "uciok",
     };
     ASSERT_EQ(lines.size(), 6u + options.size());
