@@ -41,7 +41,7 @@ TEST(ReportPv, WalkStopsAtARepetitionAndKeepsTheLastPonderMove) {
                ng8 = make_move_word(F6, G8), e4 = make_move_word(E2, E4);
     // After the fourth move the start position is back: the walk ends with the move that repeats it.
     store_line({nf3, nf6, ng1, ng8, nf3});
-    ponder_move = 0;
+    t.ponder_move = 0;
     t.best_move = nf3;
     t.root_depth = 6;
     std::string line = printed([] { print_pv_info(t, 0, -32767, 15, 32767); });
@@ -50,7 +50,7 @@ TEST(ReportPv, WalkStopsAtARepetitionAndKeepsTheLastPonderMove) {
     EXPECT_EQ(line.substr(line.find(" pv ")), " pv g1f3 g8f6 f3g1 f6g8\n") << line;
     EXPECT_EQ(t.board.state->key, root_key);
     char text[MOVE_TEXT_SIZE];
-    EXPECT_STREQ(move_to_text(t, ponder_move, text), "g8f6");
+    EXPECT_STREQ(move_to_text(t, t.ponder_move, text), "g8f6");
 
     // A best move without a table line keeps the ponder move of the earlier line.
     t.best_move = e4;
@@ -97,7 +97,7 @@ TEST(ReportPv, PonderMoveOnlyWhenLegalAfterTheBestMove) {
         dispatch_command(t, line.data());
         const uint64_t key = t.board.state->key;
         t.best_move = c.best;
-        ponder_move = c.ponder;
+        t.ponder_move = c.ponder;
         EXPECT_EQ(printed(on_record<print_best_move>), c.expected) << c.position;
         EXPECT_EQ(t.board.state->key, key) << c.position;
     }

@@ -99,7 +99,7 @@ TEST(SearchDriver, SingleLegalMoveIsEasy) {
     EXPECT_NE(out.find("bestmove b3b4 ponder "), std::string::npos) << out;
     EXPECT_TRUE(t.easy_move);
     EXPECT_EQ(t.root_move_count, 1);
-    EXPECT_EQ(last_search_depth, 2);
+    EXPECT_EQ(t.last_search_depth, 2);
 }
 
 // The easy move comes from the table; a move the table holds for the root key that is valid-looking but
@@ -111,7 +111,7 @@ TEST(SearchDriver, EasyMoveFromTheTableMustBeLegal) {
     dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
     // A first search deep enough to allow an easy move in the next one.
     dispatch("go depth 9 wtime 60000 btime 60000");
-    ASSERT_GE(last_search_depth, 18);
+    ASSERT_GE(t.last_search_depth, 18);
     dispatch("position fen 4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1");
     trans_store_exact(t, make_move_word(E2, D3), 40, 20000);
     std::string out = dispatch("go depth 9 wtime 60000 btime 60000");

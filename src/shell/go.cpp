@@ -252,7 +252,7 @@ void start_search(RootThread &t) {
     cpu_mark_us = process_cpu_time_us();
     t.root_score = 0;
     t.root_depth = 0;
-    ponder_move = 0;
+    t.ponder_move = 0;
     t.best_move = 0;
     prepare_search_root(t, analysis_mode);
     t.previous_score = -MATE_SCORE;
@@ -266,7 +266,7 @@ void start_search(RootThread &t) {
     // However the main search ended, the helpers end with it, before anything is reported.
     stop_helpers();
     searching = false;
-    last_search_depth = t.root_depth;
+    t.last_search_depth = t.root_depth;
 
     while (t.board.state != &t.board.state_stack[SEARCH_ROOT_SLOT]) {
         uint32_t move = t.board.state->move;

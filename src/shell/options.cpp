@@ -105,7 +105,7 @@ void set_threads(const char *value) {
 
 } // namespace
 
-void handle_setoption(EvalThread &t, char *line) {
+void handle_setoption(RootThread &t, char *line) {
     char *name = std::strstr(line, "name ");
     char *value = std::strstr(line, "value ");
     // A button has a name and no value (a value after it is ignored); so has a string set to nothing.

@@ -5,7 +5,7 @@
 
 namespace zephalin {
 
-struct EvalThread;
+struct RootThread;
 
 // Move on Ponderhit before the first uci has set it; it acts as Never.
 constexpr int PONDERHIT_UNSET = 0;
@@ -37,6 +37,6 @@ extern int32_t processor_count;
 // Ponderhit is PONDERHIT_UNSET and the factor already has its default.
 void reset_uci_options();
 // A whole "setoption ..." line; malformed lines and unknown names change nothing.
-void handle_setoption(EvalThread &t, char *line);
+void handle_setoption(RootThread &t, char *line);
 
 } // namespace zephalin

@@ -20,7 +20,6 @@
 
 namespace zephalin {
 
-uint32_t ponder_move = 0;
 bool cpuload_pending = false;
 int64_t cpu_mark_us = 0;
 int64_t last_time_report_us = 0;
@@ -81,7 +80,7 @@ char *append_move(BoardThread &t, char *out, uint32_t move) {
 
 // Writes the principal variation that starts with first, and takes back the moves it played. The best
 // move's line also names the ponder move.
-void principal_variation_text(EvalThread &t, char *text, uint32_t first, bool names_ponder_move) {
+void principal_variation_text(RootThread &t, char *text, uint32_t first, bool names_ponder_move) {
     char *out = append_move(t, text, first);
     if (first != 0) {
         uint64_t keys[PV_WALK_KEY_SLOTS];
@@ -92,7 +91,7 @@ void principal_variation_text(EvalThread &t, char *text, uint32_t first, bool na
         for (;;) {
             play_move(t, move);
             played[played_count++] = move;
-            if (played_count == 2 && names_ponder_move) ponder_move = move;
+            if (played_count == 2 && names_ponder_move) t.ponder_move = move;
             evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
             uint64_t key = t.board.state->key;
             bool repeated = false;
@@ -161,7 +160,7 @@ void print_pv_info(RootThread &t, int64_t elapsed_us, int alpha, int score, int 
     print_line_info(t, elapsed_us, 0, t.best_move, t.root_depth, alpha, score, beta);
 }
 
-void print_line_info(EvalThread &t, int64_t elapsed_us, int index, uint32_t move, int depth, int alpha,
+void print_line_info(RootThread &t, int64_t elapsed_us, int index, uint32_t move, int depth, int alpha,
                      int score, int beta, bool names_ponder_move) {
     uint64_t nodes = node_count(t);
     int seldepth = 0;
@@ -200,7 +199,7 @@ void print_best_move(RootThread &t) {
     // move may come from an earlier line of another best move: a GUI gets it only when it can be played
     // after this one.
     evaluate(t, -EVAL_UNBOUNDED, EVAL_UNBOUNDED, 0);
-    const uint32_t ponder_after_best = move_is_legal(t, ponder_move) ? ponder_move : 0;
+    const uint32_t ponder_after_best = move_is_legal(t, t.ponder_move) ? t.ponder_move : 0;
     take_back_move(t, t.best_move);
     emit("bestmove %s ponder %s\n", move_to_text(t, t.best_move, best),
          move_to_text(t, ponder_after_best, ponder));

@@ -6,7 +6,6 @@
 namespace zephalin {
 
 struct BoardThread;
-struct EvalThread;
 struct RootThread;
 
 // Enough for "NULL", a five-character promotion or "mate -NNNNN"/"cp -NNNNNNNNNN", and the terminator.
@@ -16,8 +15,6 @@ constexpr int SCORE_TEXT_SIZE = 24;
 // Scores beyond it are reported as moves to mate.
 constexpr int MATE_REPORT_BOUND = 28976;
 
-// The second move of the latest principal variation with at least two moves; 0 = none.
-extern uint32_t ponder_move;
 // Set by every go: the first principal-variation line after 200 ms carries the processor load.
 extern bool cpuload_pending;
 // Processor time and search time at which the last load figure was taken.
@@ -43,7 +40,7 @@ void print_pv_info(RootThread &t, int64_t elapsed_us, int alpha, int score, int 
 // move starts its principal variation and depth is its iteration's, in half plies. Index 0 is the
 // one-line form that print_pv_info prints. The lines up to the first name the ponder move, and so does the
 // line of a move played that is not the first (names_ponder_move).
-void print_line_info(EvalThread &t, int64_t elapsed_us, int index, uint32_t move, int depth, int alpha,
+void print_line_info(RootThread &t, int64_t elapsed_us, int index, uint32_t move, int depth, int alpha,
                      int score, int beta, bool names_ponder_move = false);
 void print_best_move(RootThread &t);
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.

@@ -27,9 +27,6 @@
 
 namespace zephalin {
 
-int last_search_depth = 1000;
-bool easy_move_allowed = false;
-
 namespace {
 
 constexpr int MAX_ROOT_DEPTH = 250;
@@ -410,19 +407,20 @@ template <Colour Us> void iterate(RootThread &t) {
 
     // The easy move is the main thread's to play; a helper searches.
     const bool helper = t.helper;
-    if (!helper && exact_depth >= last_search_depth - EASY_MOVE_DEPTH_REDUCTION && exact_move == hash_move &&
-        exact_move != 0 && easy_move_allowed && last_search_depth >= EASY_MOVE_MIN_DEPTH &&
-        legal_at_root<Us>(t, exact_move) && exact_value >= -EASY_MOVE_SCORE_LIMIT &&
-        exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode && table_move_allowed(t, exact_move)) {
+    if (!helper && exact_depth >= t.last_search_depth - EASY_MOVE_DEPTH_REDUCTION &&
+        exact_move == hash_move && exact_move != 0 && t.easy_move_allowed &&
+        t.last_search_depth >= EASY_MOVE_MIN_DEPTH && legal_at_root<Us>(t, exact_move) &&
+        exact_value >= -EASY_MOVE_SCORE_LIMIT && exact_value <= EASY_MOVE_SCORE_LIMIT && !analysis_mode &&
+        table_move_allowed(t, exact_move)) {
         t.root_score = exact_value;
         t.best_move = exact_move;
         t.root_depth = exact_depth;
-        easy_move_allowed = false;
+        t.easy_move_allowed = false;
         int v = search_exclude<Us>(t, exact_value - EASY_MOVE_MARGIN,
-                                   last_search_depth - EASY_MOVE_DEPTH_REDUCTION, exact_move, check);
+                                   t.last_search_depth - EASY_MOVE_DEPTH_REDUCTION, exact_move, check);
         if (v < exact_value - EASY_MOVE_MARGIN) return;
     }
-    if (!helper) easy_move_allowed = true;
+    if (!helper) t.easy_move_allowed = true;
 
     const int count = keep_listed_moves(t, build_root_moves<Us>(t, hash_move, check));
     t.root_move_count = count;
@@ -554,7 +552,7 @@ void print_played_line(RootThread &t) {
             }
         }
     }
-    ponder_move = 0;
+    t.ponder_move = 0;
     print_line_info(t, elapsed, multi_pv > 1 ? index + 1 : 0, t.best_move, depth, -REPORT_WINDOW, score,
                     REPORT_WINDOW, true);
 }

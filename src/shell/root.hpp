@@ -47,14 +47,16 @@ struct RootThread : SearchThread {
     uint32_t candidate_moves[STRENGTH_CANDIDATES_MAX];
     int candidate_scores[STRENGTH_CANDIDATES_MAX];
     int candidate_depth;
+    // Kept from search to search by the main thread: the depth its last search reached (1000 after a new
+    // game, so that the next one plays no easy move) and whether the next may play the table's move at once.
+    int last_search_depth;
+    bool easy_move_allowed;
+    // The second move of the latest principal variation with at least two moves; 0 = none.
+    uint32_t ponder_move;
     // This thread is a helper: it searches beside the main thread, tells nobody and plays nothing.
     bool helper;
     int helper_index;
 };
-
-// Kept from search to search by the main thread.
-extern int last_search_depth;
-extern bool easy_move_allowed;
 
 void iterate_white(RootThread &t);
 void iterate_black(RootThread &t);

@@ -155,7 +155,11 @@ void end_helper(int i) {
 } // namespace
 
 RootThread &main_thread() {
-    static RootThread *const record = new RootThread();
+    static RootThread *const record = [] {
+        RootThread *r = new RootThread();
+        r->last_search_depth = 1000; // as a new game leaves it
+        return r;
+    }();
     return *record;
 }
 

@@ -113,7 +113,7 @@ void print_uci_identity() {
     emit("uciok\n");
 }
 
-void new_game(EvalThread &t) {
+void new_game(RootThread &t) {
     std::memset(t.board.mailbox, 0, sizeof t.board.mailbox);
     std::memset(t.board.state_stack, 0, 256 * sizeof(PlyState));
     t.board.state = &t.board.state_stack[0];
@@ -144,9 +144,9 @@ void new_game(EvalThread &t) {
     seed_strength_chance();
 }
 
-void forget_searches(EvalThread &t) {
-    last_search_depth = 1000; // so that the next search plays no easy move
-    easy_move_allowed = false;
+void forget_searches(RootThread &t) {
+    t.last_search_depth = 1000; // so that the next search plays no easy move
+    t.easy_move_allowed = false;
     trans_clear();
     clear_eval_cache(t);
     forget_helper_caches();

@@ -29,10 +29,10 @@ void read_command(RootThread &t);
 // Acts on one command line (without its line feed). The line may be cut by the handlers.
 void dispatch_command(RootThread &t, char *line);
 void print_uci_identity();
-void new_game(EvalThread &t);
+void new_game(RootThread &t);
 // What a new game forgets of the searches before it, the position aside: the transposition table, the
 // evaluation cache, the history, the gain table and the easy-move state. The Clear Hash button runs it.
-void forget_searches(EvalThread &t);
+void forget_searches(RootThread &t);
 [[noreturn]] void quit_engine();
 
 } // namespace zephalin
