@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/threads.hpp"
 #include "shell/uci.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ char line[COMMAND_BUFFER_SIZE + LINE_RESERVE];
 
 void dispatch(const char *text) {
     std::strncpy(line, text, sizeof line - 1);
-    zephalin::dispatch_command(line);
+    zephalin::dispatch_command(zephalin::main_thread(), line);
 }
 
 // Runs one line as the command reader would hand it over; the line is in `line`, n bytes long.
@@ -47,7 +48,7 @@ void run_line(size_t n, int &searches) {
         size_t len = std::strlen(line);
         std::snprintf(line + len, LINE_RESERVE, " depth %d depth %d", depth, depth);
     }
-    zephalin::dispatch_command(line);
+    zephalin::dispatch_command(zephalin::main_thread(), line);
 }
 
 } // namespace
@@ -59,14 +60,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     close(null_fd);
     int fds[2];
     if (pipe(fds) == 0) dup2(fds[0], 0); // the write end stays open: input is waiting never, ends never
-    zephalin::init_engine_tables();
+    zephalin::init_engine_tables(zephalin::main_thread());
     dispatch("setoption name Hash value 4");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Every input starts from a fresh game with the options' defaults.
-    zephalin::new_game();
+    zephalin::new_game(zephalin::main_thread());
     dispatch("uci");
     int searches = 0;
     size_t n = 0;

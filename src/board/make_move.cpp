@@ -7,18 +7,9 @@
 
 namespace zephalin {
 
-// The board record lives with the code that makes moves, which every program links.
-
 MovePoll move_poll = [](BoardThread &, int) {};
 
 namespace {
-
-inline void toggle_occupancy(BoardThread &t, int sq) {
-    t.board.occupied ^= square_bit[sq];
-    t.board.occupied_file ^= file_bit[sq];
-    t.board.occupied_diag_h1a8 ^= diag_h1a8_bit[sq];
-    t.board.occupied_diag_a1h8 ^= diag_a1h8_bit[sq];
-}
 
 inline void set_occupancy(BoardThread &t, int sq) {
     t.board.occupied |= square_bit[sq];
