@@ -150,17 +150,49 @@ function solve(A, b) {
     return x;
 }
 
+// The cubic through points (t, value) with these weights that has the least weighted squared error.
+function leastSquaresCubic(points) {
+    const A = Array.from({ length: 4 }, () => new Array(4).fill(0)), b = new Array(4).fill(0);
+    for (const { t, value, weight } of points) {
+        const powers = [1, t, t * t, t * t * t];
+        for (let i = 0; i < 4; ++i) {
+            b[i] += weight * powers[i] * value;
+            for (let j = 0; j < 4; ++j) A[i][j] += weight * powers[i] * powers[j];
+        }
+    }
+    return solve(A, b);
+}
+
+const STARTING_BINS = 16;
+
 function fitStage(fit, stage) {
     const xs = fit.map((p) => p.x[stage]);
     const range = { lo: Math.round(percentile(xs, 0.01)), hi: Math.round(percentile(xs, 0.99)) };
+    const tOf = (x) => Math.min(Math.max(x, range.lo), range.hi) / range.hi;
+    // A start near the optimum, for a likelihood that is not convex: a constant centre and scale fitted
+    // in each of STARTING_BINS stretches of the stage with as many positions each, and the cubics through
+    // them. A stretch whose results the score separates perfectly wants a scale near 0; it is held to 5.
+    const sorted = [...fit].sort((p, q) => p.x[stage] - q.x[stage]);
+    const centres = [], scales = [];
+    for (let k = 0; k < STARTING_BINS; ++k) {
+        const part = sorted.slice(Math.floor((k * sorted.length) / STARTING_BINS), Math.floor(((k + 1) * sorted.length) / STARTING_BINS));
+        if (!part.length) continue;
+        const flat = minimise((c) => {
+            const r = objective([c[0], 0, 0, 0, c[1], 0, 0, 0], { lo: 0, hi: 1 }, part.map((p) => ({ ...p, x: [1, 1] })), 0);
+            return { value: r.value, grad: [r.grad[0], r.grad[4]] };
+        }, [100, 100]);
+        const t = part.reduce((sum, p) => sum + tOf(p.x[stage]), 0) / part.length;
+        centres.push({ t, value: flat[0], weight: part.length });
+        scales.push({ t, value: Math.max(flat[1], 5), weight: part.length });
+    }
     const f = (theta) => objective(theta, range, fit, stage);
-    // A constant centre and scale first, then the cubics from there.
-    const flat = minimise((c) => {
-        const r = f([c[0], 0, 0, 0, c[1], 0, 0, 0]);
-        return { value: r.value, grad: [r.grad[0], r.grad[4]] };
-    }, [100, 100]);
-    const theta = minimise(f, [flat[0], 0, 0, 0, flat[1], 0, 0, 0]);
-    return { stage, range, theta };
+    let start = [...leastSquaresCubic(centres), ...leastSquaresCubic(scales)];
+    // The cubics through the stretches may leave the region the model can take; a flat start then.
+    if (!Number.isFinite(f(start).value)) {
+        const mean = (list) => list.reduce((s, e) => s + e.value * e.weight, 0) / list.reduce((s, e) => s + e.weight, 0);
+        start = [mean(centres), 0, 0, 0, mean(scales), 0, 0, 0];
+    }
+    return { stage, range, theta: minimise(f, start) };
 }
 
 // Rounded to per mille as the engine does: win and loss rounded, draw the rest.
