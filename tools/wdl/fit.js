@@ -226,43 +226,61 @@ function signModel(fit) {
 }
 
 // Bins of predicted win chance a tenth wide, a bin with fewer than MIN_BIN_POSITIONS positions merged
-// into the next.
-function calibration(check, chances) {
-    const rows = [];
-    let bin = null;
-    const close = () => {
-        const n = bin.n;
-        rows.push({ from: bin.from, to: bin.to, n, predicted: bin.p.map((v) => v / n), observed: bin.o.map((v) => v / n) });
-        bin = null;
-    };
-    const sorted = check.map((p) => ({ p, c: chances(p) })).sort((a, b) => a.c.win - b.c.win);
-    for (let i = 0; i < sorted.length; ++i) {
-        const { p, c } = sorted[i];
-        const tenth = Math.min(9, Math.floor(c.win * 10));
-        if (bin && tenth >= bin.upTo && bin.n >= MIN_BIN_POSITIONS) close();
-        if (!bin) bin = { from: tenth / 10, to: 0, upTo: tenth + 1, n: 0, p: [0, 0, 0], o: [0, 0, 0] };
-        bin.upTo = Math.max(bin.upTo, tenth + 1);
-        bin.to = bin.upTo / 10;
-        bin.n += 1;
-        bin.p[0] += c.win;
-        bin.p[1] += c.draw;
-        bin.p[2] += c.loss;
-        bin.o[1 - p.r] += 1;
+// into the next (the last into the one before). Each bin gives its positions and games, the mean
+// predicted and the observed shares of wins, draws and losses, and how far the observed shares could
+// be off by chance: the largest half-width of their 95% intervals from resampling the games (a game's
+// positions are not independent of each other, games are).
+function calibration(check, chances, seed = 2) {
+    const tenthOf = check.map((p) => Math.min(9, Math.floor(chances(p).win * 10)));
+    const perTenth = new Array(10).fill(0);
+    for (const t of tenthOf) perTenth[t] += 1;
+    const bins = []; // [from tenth, to tenth)
+    for (let t = 0; t < 10; ++t) {
+        if (!perTenth[t]) continue;
+        const last = bins[bins.length - 1];
+        if (last && last.n < MIN_BIN_POSITIONS) {
+            last.to = t + 1;
+            last.n += perTenth[t];
+        } else bins.push({ from: t, to: t + 1, n: perTenth[t] });
     }
-    if (bin) {
-        // A last bin that is too small joins the one before it.
-        if (bin.n < MIN_BIN_POSITIONS && rows.length) {
-            const last = rows.pop();
-            bin.from = last.from;
-            for (let k = 0; k < 3; ++k) {
-                bin.p[k] += last.predicted[k] * last.n;
-                bin.o[k] += last.observed[k] * last.n;
-            }
-            bin.n += last.n;
+    if (bins.length > 1 && bins[bins.length - 1].n < MIN_BIN_POSITIONS) {
+        const last = bins.pop();
+        bins[bins.length - 1].to = last.to;
+        bins[bins.length - 1].n += last.n;
+    }
+    const binOf = (t) => bins.findIndex((b) => t >= b.from && t < b.to);
+    const rows = bins.map((b) => ({ from: b.from / 10, to: b.to / 10, n: 0, p: [0, 0, 0], games: new Map() }));
+    check.forEach((p, i) => {
+        const row = rows[binOf(tenthOf[i])], c = chances(p);
+        row.n += 1;
+        row.p[0] += c.win;
+        row.p[1] += c.draw;
+        row.p[2] += c.loss;
+        const g = row.games.get(p.game) || [0, 0, 0];
+        g[1 - p.r] += 1;
+        row.games.set(p.game, g);
+    });
+    let state = seed;
+    const draw = () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
+    return rows.map((row) => {
+        const games = [...row.games.values()];
+        const shares = (list) => {
+            const sum = [0, 0, 0];
+            for (const g of list) for (let k = 0; k < 3; ++k) sum[k] += g[k];
+            const n = sum[0] + sum[1] + sum[2];
+            return sum.map((v) => v / n);
+        };
+        const samples = [[], [], []];
+        for (let k = 0; k < 1000; ++k) {
+            const s = shares(games.map(() => games[Math.floor(draw() * games.length)]));
+            for (let j = 0; j < 3; ++j) samples[j].push(s[j]);
         }
-        close();
-    }
-    return rows;
+        const spread = Math.max(...samples.map((list) => {
+            list.sort((x, y) => x - y);
+            return (list[974] - list[25]) / 2;
+        }));
+        return { from: row.from, to: row.to, n: row.n, games: games.length, predicted: row.p.map((v) => v / row.n), observed: shares(games), spread };
+    });
 }
 
 // The held-out log loss of model q minus that of model p, with its 95% interval from resampling the
@@ -323,14 +341,15 @@ function fitAll(games) {
     out.push(`chosen: the ${best.st.name} (${best.st.what}), the lower held-out log loss`);
     out.push("");
     out.push("calibration on the held-out games (per cent):");
-    out.push("  predicted win   positions   predicted W/D/L        observed W/D/L         largest gap");
+    out.push("  predicted win   positions  games   predicted W/D/L        observed W/D/L       largest gap  chance (95%)");
     let worst = 0;
     for (const row of calibration(check, best.chances)) {
         const gap = Math.max(...[0, 1, 2].map((k) => Math.abs(row.predicted[k] - row.observed[k])));
         worst = Math.max(worst, gap);
-        out.push(`  ${row.from.toFixed(1)} to ${row.to.toFixed(1)}    ${String(row.n).padStart(9)}   ${row.predicted.map(pct).join(" ")}      ${row.observed.map(pct).join(" ")}      ${pct(gap)}`);
+        out.push(`  ${row.from.toFixed(1)} to ${row.to.toFixed(1)}    ${String(row.n).padStart(9)}  ${String(row.games).padStart(5)}   ${row.predicted.map(pct).join(" ")}      ${row.observed.map(pct).join(" ")}      ${pct(gap)}       ${pct(row.spread)}`);
     }
-    out.push(`  largest gap in any bin: ${pct(worst).trim()} points`);
+    out.push(`  largest gap in any bin: ${pct(worst).trim()} points; the last column is the largest half-width of the`);
+    out.push("  observed shares' 95% intervals, resampling the games");
     out.push("");
     out.push("examples (per mille, win draw loss):");
     const stageValues = best.st.index === 0 ? [20, 60, 120] : [70, 45, 20];
