@@ -174,25 +174,31 @@ function fitStage(fit, stage) {
     // them. A stretch whose results the score separates perfectly wants a scale near 0; it is held to 5.
     const sorted = [...fit].sort((p, q) => p.x[stage] - q.x[stage]);
     const centres = [], scales = [];
+    let stretchLoss = 0;
     for (let k = 0; k < STARTING_BINS; ++k) {
         const part = sorted.slice(Math.floor((k * sorted.length) / STARTING_BINS), Math.floor(((k + 1) * sorted.length) / STARTING_BINS));
         if (!part.length) continue;
-        const flat = minimise((c) => {
+        const constant = (c) => {
             const r = objective([c[0], 0, 0, 0, c[1], 0, 0, 0], { lo: 0, hi: 1 }, part.map((p) => ({ ...p, x: [1, 1] })), 0);
             return { value: r.value, grad: [r.grad[0], r.grad[4]] };
-        }, [100, 100]);
+        };
+        const flat = minimise(constant, [100, 100]);
+        stretchLoss += (constant(flat).value * part.length) / fit.length;
         const t = part.reduce((sum, p) => sum + tOf(p.x[stage]), 0) / part.length;
         centres.push({ t, value: flat[0], weight: part.length });
         scales.push({ t, value: Math.max(flat[1], 5), weight: part.length });
     }
     const f = (theta) => objective(theta, range, fit, stage);
-    let start = [...leastSquaresCubic(centres), ...leastSquaresCubic(scales)];
-    // The cubics through the stretches may leave the region the model can take; a flat start then.
-    if (!Number.isFinite(f(start).value)) {
-        const mean = (list) => list.reduce((s, e) => s + e.value * e.weight, 0) / list.reduce((s, e) => s + e.weight, 0);
-        start = [mean(centres), 0, 0, 0, mean(scales), 0, 0, 0];
-    }
-    return { stage, range, theta: minimise(f, start) };
+    const through = [...leastSquaresCubic(centres), ...leastSquaresCubic(scales)];
+    // The cubics through the stretches may leave the region the model can take (a scale below 0 where a
+    // stretch wants it near 0): the start is then moved from them towards flat ones until it is inside.
+    const mean = (list) => list.reduce((s, e) => s + e.value * e.weight, 0) / list.reduce((s, e) => s + e.weight, 0);
+    const flat = [mean(centres), 0, 0, 0, mean(scales), 0, 0, 0];
+    let start = through;
+    for (let share = 0.9; !Number.isFinite(f(start).value) && share > 0.01; share *= 0.9)
+        start = through.map((v, i) => share * v + (1 - share) * flat[i]);
+    if (!Number.isFinite(f(start).value)) start = flat;
+    return { stage, range, theta: minimise(f, start), stretchLoss };
 }
 
 // Rounded to per mille as the engine does: win and loss rounded, draw the rest.
@@ -327,6 +333,7 @@ function fitAll(games) {
     out.push("");
     out.push("log loss (nats a position, lower is better):           fit games  held out");
     for (const f of fits) out.push(`  model over the ${f.st.name.padEnd(8)} (clamped ${f.range.lo}..${f.range.hi})        ${fixed(f.fitLoss, 4)}    ${fixed(f.checkLoss, 4)}`);
+    for (const f of fits) out.push(`  a constant centre and scale in each of ${STARTING_BINS} stretches of the ${f.st.name.padEnd(8)} ${fixed(f.stretchLoss, 4)}`);
     out.push(`  sign of the score only                              ${fixed(logLoss(fit, (p) => sign[Math.sign(p.s)]), 4)}    ${fixed(signLoss, 4)}`);
     out.push("  (the sign-only model predicts, for a positive, zero or negative score, the shares of wins, draws");
     out.push("  and losses the fit games had at scores of that sign:");
