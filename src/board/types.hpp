@@ -193,6 +193,9 @@ struct Board {
     int32_t key_history_top;
     // Last, so that the fields above keep the places they had before it.
     CastleLayout castle_layout;
+    // The game ply of the position the FEN set up: twice its move number less one, plus one with Black to
+    // move. The moves played since add to it (the key list holds one key for each).
+    int32_t fen_game_ply;
 };
 
 // History counters by moving PieceCode and destination.

@@ -1,5 +1,6 @@
 #include "shell/position.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -144,6 +145,16 @@ uint8_t half_move_clock(const Word &w) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
+// The FEN's move number: its leading digits, 1 when there are none or they read 0, at most
+// FEN_MOVE_NUMBER_MAX (a longer game is past what any model of the game's stage has seen).
+constexpr int FEN_MOVE_NUMBER_MAX = 100000;
+int fen_move_number(const Word &w) {
+    int value = 0;
+    for (const char *p = w.begin; p < w.end && *p >= '0' && *p <= '9'; ++p)
+        value = std::min(value * 10 + (*p - '0'), FEN_MOVE_NUMBER_MAX);
+    return value > 0 ? value : 1;
+}
+
 PieceCode piece_of(char c, int sq) {
     const bool dark = (DARK_SQUARES & bit_of(sq)) != 0;
     switch (c) {
@@ -231,6 +242,7 @@ const char *parse_fen(EvalThread &t, const char *text) {
     t.board.state->reversible = half_move_clock(half_moves);
 
     Word move_number = next_fen_field(half_moves.next);
+    t.board.fen_game_ply = 2 * (fen_move_number(move_number) - 1) + (t.board.white_to_move ? 0 : 1);
 
     setup_board(t, claims);
     return move_number.next;

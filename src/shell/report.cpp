@@ -63,7 +63,8 @@ void score_with_bound(BoardThread &t, char *field, const char *score_words, cons
         std::snprintf(field, SCORE_FIELD_SIZE, "%s %s", score_words, bound);
         return;
     }
-    const WdlChances c = wdl_chances(score, material_left(t.board));
+    // At the root the key list holds a key for each move played since the FEN.
+    const WdlChances c = wdl_chances(score, t.board.fen_game_ply + t.board.key_history_top);
     std::snprintf(field, SCORE_FIELD_SIZE, "%s%s%s wdl %d %d %d", score_words, *bound ? " " : "", bound,
                   c.win, c.draw, c.loss);
 }

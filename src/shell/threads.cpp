@@ -69,8 +69,8 @@ struct RootCopy {
 };
 RootCopy root_copy;
 
-// The part of a board that a search reads: the pieces, where the castling kings and rooks start, the
-// records around the root and the game's keys.
+// The part of a board that a search and its reports read: the pieces, where the castling kings and rooks
+// start, the game ply, the records around the root and the game's keys.
 void copy_search_root(Board &to, const Board &from) {
     std::memcpy(to.mailbox, from.mailbox, sizeof to.mailbox);
     std::memcpy(to.piece_bb, from.piece_bb, sizeof to.piece_bb);
@@ -82,6 +82,7 @@ void copy_search_root(Board &to, const Board &from) {
     to.white_king_square = from.white_king_square;
     to.black_king_square = from.black_king_square;
     to.castle_layout = from.castle_layout;
+    to.fen_game_ply = from.fen_game_ply;
     const std::ptrdiff_t current = from.state - from.state_stack;
     std::memcpy(static_cast<void *>(to.state_stack), from.state_stack, sizeof(PlyState) * SEARCH_RECORDS);
     to.state = to.state_stack + current;

@@ -1,7 +1,6 @@
 #include "shell/wdl.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "shell/report.hpp"
@@ -10,12 +9,13 @@ namespace zephalin {
 
 namespace {
 
-// Printed by tools/wdl/wdl.js, which fits them to the engine's own games (the README gives the games
-// and the check): the centre and the scale of the logistic curve are cubics of the material, clamped to
-// the range the games covered and divided by its top.
-constexpr int WDL_MATERIAL_MIN = 6, WDL_MATERIAL_MAX = 78;
-constexpr double WDL_CENTRE[4] = {98.438794, 1405.8754, -4281.7168, 3131.8485};
-constexpr double WDL_SCALE[4] = {-41.079154, 834.16575, -2000.5223, 1474.9170};
+// Printed by tools/wdl/wdl.js, which fits them to 880 of 1100 games of the engine against itself at
+// 550000 nodes a move and checks them on the other 220 (the README gives the figures): the centre and
+// the scale of the logistic curve are cubics of the game ply, clamped to the range the games covered
+// and divided by its top. The ply predicted the held-out results better than the material left.
+constexpr int WDL_PLY_MIN = 9, WDL_PLY_MAX = 379;
+constexpr double WDL_CENTRE[4] = {55.820071, -122.66245, 1720.0924, -1441.0225};
+constexpr double WDL_SCALE[4] = {49.815294, -146.60194, 630.97711, -534.19047};
 
 double cubic(const double (&c)[4], double t) { return ((c[3] * t + c[2]) * t + c[1]) * t + c[0]; }
 
@@ -23,20 +23,10 @@ int per_mille(double chance) { return static_cast<int>(std::lround(1000.0 / (1.0
 
 } // namespace
 
-int material_left(const Board &b) {
-    // By White piece code: pawn, knight, king, the two bishops, rook, queen.
-    constexpr int values[W_QUEEN + 1] = {0, 1, 3, 0, 3, 3, 5, 9};
-    int sum = 0;
-    for (int piece = W_PAWN; piece <= W_QUEEN; ++piece)
-        sum += values[piece] *
-               (std::popcount(b.piece_bb[piece]) + std::popcount(b.piece_bb[piece + BLACK_OFFSET]));
-    return sum;
-}
-
-WdlChances wdl_chances(int score, int material) {
+WdlChances wdl_chances(int score, int game_ply) {
     if (score > MATE_REPORT_BOUND) return {1000, 0, 0};
     if (score < -MATE_REPORT_BOUND) return {0, 0, 1000};
-    const double t = std::clamp(material, WDL_MATERIAL_MIN, WDL_MATERIAL_MAX) / double(WDL_MATERIAL_MAX);
+    const double t = std::clamp(game_ply, WDL_PLY_MIN, WDL_PLY_MAX) / double(WDL_PLY_MAX);
     const double centre = cubic(WDL_CENTRE, t), scale = cubic(WDL_SCALE, t);
     const int win = per_mille((score - centre) / scale);
     const int loss = std::min(per_mille((-score - centre) / scale), 1000 - win);
