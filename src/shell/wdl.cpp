@@ -9,13 +9,13 @@ namespace zephalin {
 
 namespace {
 
-// Printed by tools/wdl/wdl.js, which fits them to 880 of 1100 games of the engine against itself at
-// 550000 nodes a move and checks them on the other 220 (the README gives the figures): the centre and
-// the scale of the logistic curve are cubics of the game ply, clamped to the range the games covered
-// and divided by its top. The ply predicted the held-out results better than the material left.
+// Printed by tools/wdl/wdl.js, which fits them to all 1100 games of the engine against itself at 550000
+// nodes a move, after checking the model by five-fold cross-validation by game (the README gives the
+// figures): the centre and the scale of the logistic curve are cubics of the game ply, clamped to the
+// range the games covered and divided by its top.
 constexpr int WDL_PLY_MIN = 9, WDL_PLY_MAX = 379;
-constexpr double WDL_CENTRE[4] = {55.820071, -122.66245, 1720.0924, -1441.0225};
-constexpr double WDL_SCALE[4] = {49.815294, -146.60194, 630.97711, -534.19047};
+constexpr double WDL_CENTRE[4] = {49.073295, 24.768425, 1127.3212, -700.49539};
+constexpr double WDL_SCALE[4] = {38.393586, 36.763053, -46.342839, 121.67706};
 
 double cubic(const double (&c)[4], double t) { return ((c[3] * t + c[2]) * t + c[1]) * t + c[0]; }
 

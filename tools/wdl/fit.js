@@ -2,12 +2,15 @@
 // whose game stage is x (the ply, or the material left), the model says
 //     win  = logistic((s - a) / b),  loss = logistic((-s - a) / b),  draw = 1 - win - loss,
 // where a and b are cubic polynomials of t = clamp(x, lo, hi) / hi. The eight coefficients are fitted by
-// maximum likelihood (Newton's method) to the positions of four games in five; the fifth game of every five is
-// held out for the check: log loss against a model that sees only the score's sign, and the predicted
-// against the observed shares of results in bins of the predicted win chance.
+// maximum likelihood (Newton's method). The check is a five-fold cross-validation by game: game number
+// mod 5 is its fold, and each fold is predicted by models fitted on the other four, so every position is
+// predicted by a model that never saw its game. The pooled predictions give the log loss, against a model
+// that sees only the score's sign (fitted on the same four folds), and the predicted against the observed
+// shares of results in bins of the predicted win chance. The constants the engine takes are fitted on
+// all the games.
 "use strict";
 
-const HOLD_OUT_EVERY = 5; // game numbers 4, 9, 14, ... are held out
+const FOLDS = 5; // a game's fold is its number mod FOLDS
 const MIN_BIN_POSITIONS = 200;
 const STAGES = {
     ply: { index: 0, name: "ply", what: "plies from the start" },
@@ -16,14 +19,13 @@ const STAGES = {
 
 const logistic = (u) => 1 / (1 + Math.exp(-u));
 
-// One position per move with a centipawn score: stage values, score, and the result for the side to move
-// (1 win, 0 draw, -1 loss). Mate scores are left to the engine's fixed rule and counted apart.
+// One position per move with a centipawn score: stage values, score, the result for the side to move
+// (1 win, 0 draw, -1 loss) and the game. Mate scores are left to the engine's fixed rule and counted apart.
 function positions(games) {
-    const fit = [], check = [];
+    const data = [];
     let mates = 0, mateRight = 0;
     for (const g of games) {
         const white = g.result === "1-0" ? 1 : g.result === "0-1" ? -1 : 0;
-        const into = g.game % HOLD_OUT_EVERY === HOLD_OUT_EVERY - 1 ? check : fit;
         for (const [ply, material, kind, score] of g.records) {
             const result = ply % 2 === 0 ? white : -white;
             if (kind === "m") {
@@ -31,10 +33,27 @@ function positions(games) {
                 if (result === (score > 0 ? 1 : -1)) mateRight += 1;
                 continue;
             }
-            into.push({ x: [ply, material], s: score, r: result, game: g.game });
+            data.push({ x: [ply, material], s: score, r: result, game: g.game });
         }
     }
-    return { fit, check, mates, mateRight };
+    return { data, mates, mateRight };
+}
+
+// Cross-validation by game: for each fold, every model of `fitters` (name -> function of the training
+// positions returning a function of a position giving its chances) is fitted on the other folds and
+// predicts the fold's positions. Returns, per position, the chances each model gave it out of fold.
+function crossValidate(data, fitters, folds = FOLDS) {
+    const predicted = data.map(() => ({}));
+    for (let k = 0; k < folds; ++k) {
+        const train = data.filter((p) => p.game % folds !== k);
+        for (const [name, fitter] of Object.entries(fitters)) {
+            const chances = fitter(train);
+            data.forEach((p, i) => {
+                if (p.game % folds === k) predicted[i][name] = chances(p);
+            });
+        }
+    }
+    return predicted;
 }
 
 function percentile(values, q) {
@@ -289,8 +308,8 @@ function calibration(check, chances, seed = 2) {
     });
 }
 
-// The held-out log loss of model q minus that of model p, with its 95% interval from resampling the
-// held-out games (positions of one game are not independent, games are).
+// The log loss of model q minus that of model p over these positions, with its 95% interval from
+// resampling their games (positions of one game are not independent, games are).
 function lossDifference(check, p, q, seed = 1) {
     const byGame = new Map();
     for (const x of check) {
@@ -315,63 +334,81 @@ const pct = (v) => (100 * v).toFixed(1).padStart(5);
 const fixed = (v, d) => v.toFixed(d);
 
 function fitAll(games) {
-    const { fit, check, mates, mateRight } = positions(games);
-    const fitGames = games.filter((g) => g.game % HOLD_OUT_EVERY !== HOLD_OUT_EVERY - 1).length;
+    const { data, mates, mateRight } = positions(games);
     const out = [];
-    out.push(`games: ${games.length}, ${fitGames} fitted (${fit.length} positions), ${games.length - fitGames} held out (${check.length} positions)`);
+    out.push(`games: ${games.length} (${data.length} positions with a centipawn score), in ${FOLDS} folds by game number mod ${FOLDS}`);
     const results = { "1-0": 0, "1/2-1/2": 0, "0-1": 0 };
     for (const g of games) results[g.result] += 1;
     out.push(`results: White won ${results["1-0"]}, drew ${results["1/2-1/2"]}, lost ${results["0-1"]}`);
     out.push(`positions with a mate score (the fixed rule, not fitted): ${mates}, of which the side the score favours won ${mateRight}`);
-    const sign = signModel(fit);
-    const signLoss = logLoss(check, (p) => sign[Math.sign(p.s)]);
+    const fitters = { sign: (train) => {
+        const sign = signModel(train);
+        return (p) => sign[Math.sign(p.s)];
+    } };
+    for (const st of Object.values(STAGES))
+        fitters[st.name] = (train) => {
+            const m = fitStage(train, st.index);
+            return (p) => predict(m.theta, m.range, p.x[st.index], p.s);
+        };
+    const oof = crossValidate(data, fitters);
+    data.forEach((p, i) => (p.oof = oof[i]));
+    const outOfFold = (name) => (p) => p.oof[name];
+    const foldLoss = (name) => [...Array(FOLDS).keys()].map((k) => logLoss(data.filter((p) => p.game % FOLDS === k), outOfFold(name)));
+    // The constants the engine takes: both stages fitted on all the games.
     const fits = Object.values(STAGES).map((st) => {
-        const m = fitStage(fit, st.index);
+        const m = fitStage(data, st.index);
         const chances = (p) => predict(m.theta, m.range, p.x[st.index], p.s);
-        return { ...m, st, chances, fitLoss: logLoss(fit, chances), checkLoss: logLoss(check, chances) };
+        return { ...m, st, chances, allLoss: logLoss(data, chances), cvLoss: logLoss(data, outOfFold(st.name)), folds: foldLoss(st.name) };
     });
+    const sign = signModel(data);
     out.push("");
-    out.push("log loss (nats a position, lower is better):           fit games  held out");
-    for (const f of fits) out.push(`  model over the ${f.st.name.padEnd(8)} (clamped ${f.range.lo}..${f.range.hi})        ${fixed(f.fitLoss, 4)}    ${fixed(f.checkLoss, 4)}`);
-    for (const f of fits) out.push(`  a constant centre and scale in each of ${STARTING_BINS} stretches of the ${f.st.name.padEnd(8)} ${fixed(f.stretchLoss, 4)}`);
-    out.push(`  sign of the score only                              ${fixed(logLoss(fit, (p) => sign[Math.sign(p.s)]), 4)}    ${fixed(signLoss, 4)}`);
+    out.push("log loss (nats a position, lower is better):   out of fold (each fold:               )  fitted on all");
+    const row = (label, cv, folds, all) => `  ${label.padEnd(44)} ${fixed(cv, 4)}  (${folds.map((v) => fixed(v, 4)).join(" ")})  ${fixed(all, 4)}`;
+    for (const f of fits) out.push(row(`model over the ${f.st.name} (clamped ${f.range.lo}..${f.range.hi})`, f.cvLoss, f.folds, f.allLoss));
+    out.push(row("sign of the score only", logLoss(data, outOfFold("sign")), foldLoss("sign"), logLoss(data, (p) => sign[Math.sign(p.s)])));
+    for (const f of fits) out.push(`  a constant centre and scale in each of ${STARTING_BINS} stretches of the ${f.st.name.padEnd(8)} ${fixed(f.stretchLoss, 4)} (all games)`);
     out.push("  (the sign-only model predicts, for a positive, zero or negative score, the shares of wins, draws");
-    out.push("  and losses the fit games had at scores of that sign:");
+    out.push("  and losses the training games had at scores of that sign; over all the games:");
     for (const s of ["1", "0", "-1"])
         out.push(`    ${s.padStart(2)}: win ${pct(sign[s].win)}%  draw ${pct(sign[s].draw)}%  loss ${pct(sign[s].loss)}%  (${sign[s].n} positions)`);
     out.push("  )");
-    const best = fits.reduce((p, q) => (q.checkLoss < p.checkLoss ? q : p));
+    const best = fits.reduce((p, q) => (q.cvLoss < p.cvLoss ? q : p));
     const other = fits.find((f) => f !== best);
-    const d = lossDifference(check, best.chances, other.chances);
-    out.push(`  ${other.st.name} minus ${best.st.name}, held out: ${fixed(d.diff, 4)} (95% over the games: ${fixed(d.low, 4)} to ${fixed(d.high, 4)})`);
+    const d = lossDifference(data, outOfFold(best.st.name), outOfFold(other.st.name));
+    out.push(`  ${other.st.name} minus ${best.st.name}, out of fold: ${fixed(d.diff, 4)} (95% over the games: ${fixed(d.low, 4)} to ${fixed(d.high, 4)})`);
+    const s = lossDifference(data, outOfFold(best.st.name), outOfFold("sign"));
+    out.push(`  sign only minus ${best.st.name}, out of fold: ${fixed(s.diff, 4)} (95% over the games: ${fixed(s.low, 4)} to ${fixed(s.high, 4)})`);
     out.push("");
-    out.push(`chosen: the ${best.st.name} (${best.st.what}), the lower held-out log loss`);
+    out.push(`lower out-of-fold log loss: the model over the ${best.st.name} (${best.st.what}), by ${fixed(d.diff, 4)};`);
+    out.push(`the difference ${d.low > 0 ? "is" : "is not"} beyond chance at 95% over the games`);
     out.push("");
-    out.push("calibration on the held-out games (per cent):");
-    out.push("  predicted win   positions  games   predicted W/D/L        observed W/D/L       largest gap  chance (95%)");
-    let worst = 0;
-    for (const row of calibration(check, best.chances)) {
-        const gap = Math.max(...[0, 1, 2].map((k) => Math.abs(row.predicted[k] - row.observed[k])));
-        worst = Math.max(worst, gap);
-        out.push(`  ${row.from.toFixed(1)} to ${row.to.toFixed(1)}    ${String(row.n).padStart(9)}  ${String(row.games).padStart(5)}   ${row.predicted.map(pct).join(" ")}      ${row.observed.map(pct).join(" ")}      ${pct(gap)}       ${pct(row.spread)}`);
+    for (const f of [best, other]) {
+        out.push(`calibration of the ${f.st.name} model out of fold, all ${games.length} games (per cent):`);
+        out.push("  predicted win   positions  games   predicted W/D/L        observed W/D/L       largest gap  chance (95%)");
+        let worst = 0;
+        for (const row of calibration(data, outOfFold(f.st.name))) {
+            const gap = Math.max(...[0, 1, 2].map((k) => Math.abs(row.predicted[k] - row.observed[k])));
+            worst = Math.max(worst, gap);
+            out.push(`  ${row.from.toFixed(1)} to ${row.to.toFixed(1)}    ${String(row.n).padStart(9)}  ${String(row.games).padStart(5)}   ${row.predicted.map(pct).join(" ")}      ${row.observed.map(pct).join(" ")}      ${pct(gap)}       ${pct(row.spread)}`);
+        }
+        out.push(`  largest gap in any bin: ${pct(worst).trim()} points; the last column is the largest half-width of the`);
+        out.push("  observed shares' 95% intervals, resampling the games");
+        out.push("");
     }
-    out.push(`  largest gap in any bin: ${pct(worst).trim()} points; the last column is the largest half-width of the`);
-    out.push("  observed shares' 95% intervals, resampling the games");
-    out.push("");
-    out.push("examples (per mille, win draw loss):");
-    const stageValues = best.st.index === 0 ? [20, 60, 120] : [70, 45, 20];
-    for (const x of stageValues) {
-        const cells = [0, 50, 100, 200, 400].map((s) => {
-            const w = perMille(predict(best.theta, best.range, x, s));
-            return `${s}: ${w.win} ${w.draw} ${w.loss}`;
-        });
-        out.push(`  ${best.st.name} ${x}: ${cells.join(",  ")}`);
-    }
+    out.push("examples, fitted on all the games (per mille, win draw loss):");
+    for (const f of [best, other])
+        for (const x of f.st.index === 0 ? [20, 60, 120] : [70, 45, 20]) {
+            const cells = [0, 50, 100, 200, 400].map((s) => {
+                const w = perMille(predict(f.theta, f.range, x, s));
+                return `${s}: ${w.win} ${w.draw} ${w.loss}`;
+            });
+            out.push(`  ${f.st.name} ${x}: ${cells.join(",  ")}`);
+        }
     out.push("");
     const list = (c) => c.map((v) => v.toPrecision(8)).join(", ");
     for (const f of [best, other]) {
         const name = f.st.name.toUpperCase();
-        out.push(`for src/shell/wdl.cpp, over the ${f.st.name}${f === best ? " (chosen)" : ""}:`);
+        out.push(`for src/shell/wdl.cpp, over the ${f.st.name}${f === best ? " (the lower out-of-fold log loss)" : ""}, fitted on all ${games.length} games:`);
         out.push(`constexpr int WDL_${name}_MIN = ${f.range.lo}, WDL_${name}_MAX = ${f.range.hi};`);
         out.push(`constexpr double WDL_CENTRE[4] = {${list(f.theta.slice(0, 4))}};`);
         out.push(`constexpr double WDL_SCALE[4] = {${list(f.theta.slice(4))}};`);
@@ -379,4 +416,4 @@ function fitAll(games) {
     return out.join("\n") + "\n";
 }
 
-module.exports = { fitAll, fitStage, predict, perMille };
+module.exports = { fitAll, fitStage, predict, perMille, crossValidate };

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Fits the win/draw/loss model of UCI_ShowWDL to the engine's own games, in one command: draws balanced
-// openings, plays the engine against itself from each at a fixed node count, fits the model on four
-// games in five, checks it on the fifth, and prints the constants as src/shell/wdl.cpp takes them. The
+// openings, plays the engine against itself from each at a fixed node count, checks the model by
+// five-fold cross-validation by game (each fifth of the games predicted by a fit to the other four),
+// fits it on all the games, and prints the constants as src/shell/wdl.cpp takes them. The
 // openings and the games are kept in the output folder: a second run plays only the games still missing
 // and refits; --fresh starts over (after a change of the evaluation).
 "use strict";

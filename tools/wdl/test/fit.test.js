@@ -1,10 +1,10 @@
 // The fit must find the model that made the results: positions whose results are drawn from known
 // centre and scale cubics give back chances close to the true ones, and the per-mille rounding always
-// adds up to 1000.
+// adds up to 1000; cross-validation predicts each game by a model fitted without it.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { fitStage, predict, perMille } = require("../fit.js");
+const { fitStage, predict, perMille, crossValidate } = require("../fit.js");
 const { random } = require("../play.js");
 
 // Centre falling and scale rising from a full board to a bare one; the material is the stage (index 1).
@@ -41,4 +41,22 @@ test("per mille adds up to 1000 and keeps the order of the chances", () => {
         assert.strictEqual(m.win + m.draw + m.loss, 1000, JSON.stringify(p));
         assert.ok(m.draw >= 0 && m.win >= 0 && m.loss >= 0, JSON.stringify(m));
     }
+});
+
+test("cross-validation predicts every position once, by a model that never saw its game", () => {
+    const data = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11].map((game) => ({ game, s: game }));
+    const fitters = {
+        seen: (train) => {
+            const games = new Set(train.map((p) => p.game));
+            return (p) => ({ sawItsGame: games.has(p.game), trained: train.length });
+        },
+    };
+    const predicted = crossValidate(data, fitters, 5);
+    assert.strictEqual(predicted.length, data.length);
+    predicted.forEach((c, i) => {
+        assert.ok(c.seen, `position ${i} not predicted`);
+        assert.strictEqual(c.seen.sawItsGame, false, `position ${i} predicted by a model fitted on its game`);
+        const foldSize = data.filter((p) => p.game % 5 === data[i].game % 5).length;
+        assert.strictEqual(c.seen.trained, data.length - foldSize, `position ${i}: trained on the wrong folds`);
+    });
 });
