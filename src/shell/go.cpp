@@ -134,16 +134,16 @@ int64_t rescale_clock(int64_t t) {
 
 int64_t now_us() { return wall_clock_ms() * 1000; }
 
-void parse_go(BoardThread &t, const char *line) {
+void parse_go(RootThread &t, const char *line) {
     depth_limit = DEPTH_LIMIT_NONE;
     node_limit = NODE_LIMIT_NONE;
     mate_limit = 0;
     search_move_count = 0;
     time_budget_us = hard_limit_us = TIME_INFINITE;
-    cpuload_pending = true;
+    t.cpuload_pending = true;
     pondering = false;
     search_infinite = false;
-    last_time_report_us = 0;
+    t.last_time_report_us = 0;
     int64_t white_time = TIME_INFINITE, black_time = TIME_INFINITE;
     int32_t white_increment = 0, black_increment = 0;
     int64_t moves_to_go = 0;
@@ -249,7 +249,7 @@ void start_search(RootThread &t) {
     new_game_pending = false;
     timer_resolution_begin();
     search_start_us = clock_origin_us = now_us();
-    cpu_mark_us = process_cpu_time_us();
+    t.cpu_mark_us = process_cpu_time_us();
     t.root_score = 0;
     t.root_depth = 0;
     t.ponder_move = 0;

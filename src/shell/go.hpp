@@ -48,7 +48,7 @@ extern int64_t clock_origin_us;
 // The wall clock in microseconds.
 int64_t now_us();
 
-void parse_go(BoardThread &t, const char *line);
+void parse_go(RootThread &t, const char *line);
 // Runs one search from the current position and prints its report and bestmove.
 // The position-key list rebuilt from the game's records (in analysis keeping only positions the game
 // already repeated), the current record copied into the root slot with the slots around it cleared, the

@@ -20,10 +20,6 @@
 
 namespace zephalin {
 
-bool cpuload_pending = false;
-int64_t cpu_mark_us = 0;
-int64_t last_time_report_us = 0;
-
 namespace {
 
 // A principal variation is read back for at most this many positions; one more key slot holds the root.
@@ -174,10 +170,10 @@ void print_line_info(RootThread &t, int64_t elapsed_us, int index, uint32_t move
 
     // The load stands before the moves: a GUI reads everything after "pv" as moves.
     char load_field[32] = "";
-    if (cpuload_pending && elapsed_us > 200000) {
-        unsigned load = load_per_mille(process_cpu_time_us() - cpu_mark_us, elapsed_us);
+    if (t.cpuload_pending && elapsed_us > 200000) {
+        unsigned load = load_per_mille(process_cpu_time_us() - t.cpu_mark_us, elapsed_us);
         std::snprintf(load_field, sizeof load_field, " cpuload %u", load);
-        cpuload_pending = false;
+        t.cpuload_pending = false;
     }
     char line_number[32] = "";
     if (index > 0) std::snprintf(line_number, sizeof line_number, " multipv %d", index);
@@ -206,15 +202,15 @@ void print_best_move(RootThread &t) {
          move_to_text(t, ponder_after_best, ponder));
 }
 
-void report_time(BoardThread &t, int64_t elapsed_us) {
+void report_time(RootThread &t, int64_t elapsed_us) {
     uint64_t ms = static_cast<uint64_t>(elapsed_us / 1000);
     uint64_t nodes = node_count(t);
     uint64_t nps = ms != 0 ? nodes / ms * 1000 : 0;
     int64_t cpu_now = process_cpu_time_us();
-    unsigned load = load_per_mille(cpu_now - cpu_mark_us, elapsed_us - last_time_report_us);
+    unsigned load = load_per_mille(cpu_now - t.cpu_mark_us, elapsed_us - t.last_time_report_us);
     emit("info time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " cpuload %u\n", ms, nodes, nps, load);
-    cpu_mark_us = cpu_now;
-    last_time_report_us = elapsed_us;
+    t.cpu_mark_us = cpu_now;
+    t.last_time_report_us = elapsed_us;
 }
 
 int64_t process_cpu_time_us() { return platform_cpu_time_us(); }

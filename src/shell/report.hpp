@@ -15,12 +15,6 @@ constexpr int SCORE_TEXT_SIZE = 24;
 // Scores beyond it are reported as moves to mate.
 constexpr int MATE_REPORT_BOUND = 28976;
 
-// Set by every go: the first principal-variation line after 200 ms carries the processor load.
-extern bool cpuload_pending;
-// Processor time and search time at which the last load figure was taken.
-extern int64_t cpu_mark_us;
-extern int64_t last_time_report_us;
-
 // The nodes searched since the counters were last zeroed: White moves, Black moves and null moves.
 uint64_t node_count(BoardThread &t);
 
@@ -44,7 +38,7 @@ void print_line_info(RootThread &t, int64_t elapsed_us, int index, uint32_t move
                      int score, int beta, bool names_ponder_move = false);
 void print_best_move(RootThread &t);
 // The periodic "info time" line; moves cpu_mark_us and last_time_report_us on.
-void report_time(BoardThread &t, int64_t elapsed_us);
+void report_time(RootThread &t, int64_t elapsed_us);
 int64_t process_cpu_time_us();
 
 } // namespace zephalin

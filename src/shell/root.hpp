@@ -53,6 +53,12 @@ struct RootThread : SearchThread {
     bool easy_move_allowed;
     // The second move of the latest principal variation with at least two moves; 0 = none.
     uint32_t ponder_move;
+    // The main thread's pacing of its reports. Set by every go: the first principal-variation line after
+    // 200 ms carries the processor load. Processor time and search time at which the last load figure was
+    // taken.
+    bool cpuload_pending;
+    int64_t cpu_mark_us;
+    int64_t last_time_report_us;
     // This thread is a helper: it searches beside the main thread, tells nobody and plays nothing.
     bool helper;
     int helper_index;

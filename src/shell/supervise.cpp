@@ -96,7 +96,7 @@ void poll_search(RootThread &t, int iteration) {
 
     if (iteration == depth_limit) stop_search();
     if (iteration > 0 && mate_limit > 0 && mate_within_limit(t)) stop_search();
-    if (search_time - last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(t, search_time);
+    if (search_time - t.last_time_report_us > TIME_REPORT_INTERVAL_US) report_time(t, search_time);
     if (limit_time > hard_limit_us) stop_search();
     if (node_limit != NODE_LIMIT_NONE) {
         if (node_count(t) >= node_limit) {
