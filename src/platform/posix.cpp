@@ -162,13 +162,6 @@ bool read_input_line(char *buffer, int size) {
     return length > 0;
 }
 
-bool input_pending() {
-    if (input_begin != input_end || input_closed) return true;
-    pollfd fd{0, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) return false;
-    return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 bool wait_for_input(int timeout_ms) {
     if (input_begin != input_end || input_closed) return true;
     pollfd fd{0, POLLIN, 0};
@@ -176,5 +169,7 @@ bool wait_for_input(int timeout_ms) {
     if (poll(&fd, 1, timeout_ms) <= 0) return false;
     return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+
+bool input_pending() { return wait_for_input(0); }
 
 } // namespace zephalin
